@@ -1,0 +1,118 @@
+// FileStream: the buffered byte stream under every reader and writer.
+//
+// Codecs never touch files any other way. 16/32-bit reads and writes are
+// little-endian; big-endian formats swap values themselves. Reads past the
+// end give 0 and set isAtEnd(). The stream remembers the first write, flush or
+// seek failure (including a short write on a full disk), so that a save can
+// fail instead of reporting a truncated file as written.
+//
+// The byte calls have an inline fast path on the buffer: run-length and LZW
+// codecs call them per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace quill {
+
+class FileStream {
+public:
+    enum class Mode { Closed = 0, Read = 1, Write = 2 };
+    enum class Origin { Start = 1, Current = 2, End = 3 };
+    static constexpr int kDefaultBufferSize = 10240;
+    static constexpr int kMinBufferSize = 512;
+
+    FileStream() = default;
+    ~FileStream();
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    // Read opens an existing file; write creates or truncates one.
+    bool open(const std::filesystem::path& path, Mode mode);
+    // Reads from memory as if it were a file (the caller keeps the bytes alive).
+    bool openMemory(const void* data, size_t size);
+    // Flushes pending writes and closes. The buffer stays allocated.
+    void close();
+    Mode mode() const { return mode_; }
+    bool isOpen() const { return mode_ != Mode::Closed; }
+
+    // Allocates the buffer: the requested size, else 512 bytes less at a time
+    // down to 512; without memory for even that the stream stays unbuffered.
+    void startBuffering(int requestedSize = kDefaultBufferSize);
+    void endBuffering();
+    int bufferSize() const { return bufferSize_; }
+
+    uint8_t readByte()
+    {
+        if (readPtr_ < readEnd_)
+            return *readPtr_++;
+        return readByteSlow();
+    }
+    uint16_t read16();
+    uint32_t read32();
+    // Copies up to count bytes; fewer only at the end of the file.
+    size_t read(void* destination, size_t count);
+
+    void writeByte(uint8_t value)
+    {
+        if (writePtr_ < writeEnd_)
+            *writePtr_++ = value;
+        else
+            writeRaw(&value, 1);
+    }
+    void write16(uint16_t value);
+    void write32(uint32_t value);
+    void write(const void* source, size_t count);
+
+    // Returns the new absolute position, or -1 when the seek failed. In read
+    // mode the unread buffered bytes are accounted for, so seek(0, Current)
+    // tells the logical position. Origin 0 is accepted as Start.
+    int64_t seek(int64_t offset, Origin origin);
+    int64_t position() { return seek(0, Origin::Current); }
+    // Size of the underlying file in bytes (-1 when closed).
+    int64_t length();
+
+    bool isAtEnd() const { return atEnd_; }
+    void clearEnd() { atEnd_ = false; }
+
+    // Write mode: pushes the buffer and the file's data to the disk.
+    bool flushToDisk();
+    // The first system error (errno value) met while writing, flushing or
+    // seeking; 0 when everything succeeded.
+    int error() const { return error_; }
+    bool hasError() const { return error_ != 0; }
+
+private:
+    uint8_t readByteSlow();
+    bool refill();
+    void resetBufferPointers();
+    void flushBuffer();
+    void writeRaw(const void* source, size_t count);
+    size_t readFromFile(void* destination, size_t count);
+    size_t writeToFile(const void* source, size_t count);
+    int64_t seekFile(int64_t offset, int whence);
+    void recordError(int err);
+
+    int fd_ = -1;
+    Mode mode_ = Mode::Closed;
+    bool atEnd_ = false;
+    int error_ = 0;
+
+    // Memory-backed reading.
+    const uint8_t* memory_ = nullptr;
+    size_t memorySize_ = 0;
+    size_t memoryPos_ = 0;
+
+    std::unique_ptr<uint8_t[]> buffer_;
+    int bufferSize_ = 0;
+    // Read mode: [readPtr_, readEnd_) is unread. Write mode: [buffer, writePtr_)
+    // is pending and writeEnd_ marks the buffer's end.
+    const uint8_t* readPtr_ = nullptr;
+    const uint8_t* readEnd_ = nullptr;
+    uint8_t* writePtr_ = nullptr;
+    uint8_t* writeEnd_ = nullptr;
+};
+
+} // namespace quill

@@ -1,0 +1,162 @@
+#include "core/file_stream.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <numeric>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace quill {
+namespace {
+
+std::vector<uint8_t> slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Buffer sizes every reading test runs with: none, tiny (refills land inside
+// multi-byte reads), and the default.
+const int kBufferSizes[] = {0, 3, FileStream::kDefaultBufferSize};
+
+void openForReading(FileStream& s, const std::filesystem::path& path, int bufferSize)
+{
+    ASSERT_TRUE(s.open(path, FileStream::Mode::Read));
+    if (bufferSize)
+        s.startBuffering(bufferSize);
+}
+
+TEST(FileStream, ReadingPastTheEnd)
+{
+    testing::TempDir dir;
+    spit(dir / "two", {0x11, 0x22});
+    for (int size : kBufferSizes) {
+        FileStream s;
+        openForReading(s, dir / "two", size);
+        uint8_t buf[3] = {};
+        EXPECT_EQ(s.read(buf, 3), 2u) << size;
+        EXPECT_TRUE(s.isAtEnd());
+        EXPECT_EQ(s.readByte(), 0);
+        s.clearEnd();
+        EXPECT_FALSE(s.isAtEnd());
+        EXPECT_EQ(s.read16(), 0);
+        EXPECT_TRUE(s.isAtEnd());
+    }
+}
+
+TEST(FileStream, LittleEndianValuesAndSeekAccounting)
+{
+    testing::TempDir dir;
+    std::vector<uint8_t> bytes(100);
+    std::iota(bytes.begin(), bytes.end(), uint8_t(0));
+    spit(dir / "seq", bytes);
+    for (int size : kBufferSizes) {
+        FileStream s;
+        openForReading(s, dir / "seq", size);
+        EXPECT_EQ(s.readByte(), 0);
+        EXPECT_EQ(s.read16(), 0x0201);
+        EXPECT_EQ(s.read16(), 0x0403);
+        EXPECT_EQ(s.seek(0, FileStream::Origin::Current), 5) << size; // not what was fetched
+        EXPECT_EQ(s.read32(), 0x08070605u);
+        EXPECT_EQ(s.seek(-10, FileStream::Origin::End), 90);
+        EXPECT_EQ(s.readByte(), 90);
+        EXPECT_EQ(s.seek(20, static_cast<FileStream::Origin>(0)), 20); // 0 means the start too
+        EXPECT_EQ(s.readByte(), 20);
+        EXPECT_EQ(s.seek(3, FileStream::Origin::Current), 24);
+        EXPECT_EQ(s.readByte(), 24);
+        EXPECT_EQ(s.length(), 100);
+        EXPECT_EQ(s.seek(-1000, FileStream::Origin::Current), -1);
+    }
+}
+
+TEST(FileStream, BufferedWriteOf20000Bytes)
+{
+    testing::TempDir dir;
+    std::vector<uint8_t> bytes(20000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    FileStream s;
+    ASSERT_TRUE(s.open(dir / "out", FileStream::Mode::Write));
+    s.startBuffering();
+    for (size_t i = 0; i < 1000; ++i)
+        s.writeByte(bytes[i]);
+    s.write(bytes.data() + 1000, 19000);
+    s.close();
+    EXPECT_FALSE(s.hasError());
+    EXPECT_EQ(slurp(dir / "out"), bytes);
+}
+
+TEST(FileStream, RewritingAHeaderKeepsTheBody)
+{
+    testing::TempDir dir;
+    for (int size : kBufferSizes) {
+        FileStream s;
+        ASSERT_TRUE(s.open(dir / "hdr", FileStream::Mode::Write));
+        if (size)
+            s.startBuffering(size);
+        for (int i = 0; i < 14; ++i)
+            s.writeByte(0);
+        std::vector<uint8_t> body(300, 0xAB);
+        s.write(body.data(), body.size());
+        EXPECT_EQ(s.seek(0, FileStream::Origin::Start), 0);
+        s.write16(0x4D42);
+        s.write32(314);
+        s.endBuffering();
+        s.close();
+        const auto got = slurp(dir / "hdr");
+        ASSERT_EQ(got.size(), 314u);
+        EXPECT_EQ(got[0], 'B');
+        EXPECT_EQ(got[1], 'M');
+        EXPECT_EQ(got[2], 314 & 0xFF);
+        EXPECT_EQ(got[3], 314 >> 8);
+        EXPECT_EQ(got[14], 0xAB);
+        EXPECT_EQ(got[313], 0xAB);
+    }
+}
+
+TEST(FileStream, WriteErrorsAreRemembered)
+{
+    // /dev/full accepts the open and fails every write with ENOSPC.
+    FileStream s;
+    ASSERT_TRUE(s.open("/dev/full", FileStream::Mode::Write));
+    s.startBuffering();
+    std::vector<uint8_t> block(30000, 1);
+    s.write(block.data(), block.size());
+    s.close();
+    EXPECT_TRUE(s.hasError());
+
+    FileStream unbuffered;
+    ASSERT_TRUE(unbuffered.open("/dev/full", FileStream::Mode::Write));
+    unbuffered.writeByte(1);
+    EXPECT_TRUE(unbuffered.hasError());
+}
+
+TEST(FileStream, OpenFailuresAndMemoryStreams)
+{
+    FileStream missing;
+    EXPECT_FALSE(missing.open("/nonexistent/file", FileStream::Mode::Read));
+    EXPECT_EQ(missing.readByte(), 0);
+    EXPECT_TRUE(missing.isAtEnd());
+
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    FileStream m;
+    m.openMemory(data, sizeof data);
+    m.startBuffering(2);
+    EXPECT_EQ(m.read32(), 0x04030201u);
+    EXPECT_EQ(m.position(), 4);
+    EXPECT_EQ(m.readByte(), 5);
+    EXPECT_EQ(m.readByte(), 0);
+    EXPECT_TRUE(m.isAtEnd());
+    EXPECT_EQ(m.length(), 5);
+}
+
+} // namespace
+} // namespace quill

@@ -1,0 +1,33 @@
+#include "core/image_size.h"
+
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+TEST(ImageSize, ByteCountsAndRefusals)
+{
+    EXPECT_EQ(imageByteCount(9, 2, 1, false), 2u * 2 + 8);
+    EXPECT_EQ(imageByteCount(5, 1, 24, true), 15u + 5);
+    EXPECT_EQ(imageByteCount(32767, 32767, 24, true), 32767ull * 32767 * 4);
+    EXPECT_EQ(imageByteCount(0, 5, 8, false), 0u);
+    EXPECT_EQ(imageByteCount(32768, 5, 8, false), 0u);
+    EXPECT_EQ(imageByteCount(5, -1, 8, false), 0u);
+    EXPECT_EQ(imageByteCount(4294967295ll, 4294967295ll, 24, true), 0u);
+    EXPECT_EQ(imageByteCount(5, 5, 16, false), 0u);
+}
+
+TEST(ImageSize, PixelBudgetCoversAllFramesOfAFile)
+{
+    PixelBudget budget{1000};
+    EXPECT_EQ(checkImageSize(20, 20, 8, false, budget), ResultCode::Ok);
+    EXPECT_EQ(checkImageSize(20, 20, 8, true, budget), ResultCode::Ok);
+    EXPECT_EQ(budget.used, 800u);
+    EXPECT_EQ(checkImageSize(20, 11, 8, false, budget), ResultCode::Memory);
+    EXPECT_EQ(budget.used, 800u); // a refusal charges nothing
+    EXPECT_EQ(checkImageSize(20, 10, 8, false, budget), ResultCode::Ok);
+    EXPECT_EQ(checkImageSize(0, 1, 8, false, budget), ResultCode::Memory);
+}
+
+} // namespace
+} // namespace quill
