@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image_size.h"
 #include "core/settings.h"
 
 namespace quill {
@@ -72,7 +73,6 @@ public:
 
     // Largest number of pixels, over all frames, that one file may decode to.
     virtual uint64_t pixelLimitPerFile() { return kDefaultPixelLimit; }
-    static constexpr uint64_t kDefaultPixelLimit = 256ull * 1024 * 1024;
 };
 
 // Never blocks: messages are kept in memory, prompts answer from the stored

@@ -11,8 +11,10 @@ namespace quill {
 
 // Pixels still allowed for the file being read. The limit comes from the host
 // (Host::pixelLimitPerFile); readers add each frame they are about to create.
+inline constexpr uint64_t kDefaultPixelLimit = 256ull * 1024 * 1024;
+
 struct PixelBudget {
-    uint64_t limit;
+    uint64_t limit = kDefaultPixelLimit;
     uint64_t used = 0;
 };
 

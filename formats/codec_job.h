@@ -1,0 +1,37 @@
+// CodecJob: what the format-access layer hands a codec's reader or writer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/file_stream.h"
+#include "core/frame.h"
+#include "core/image_size.h"
+#include "core/progress.h"
+#include "core/result_code.h"
+
+namespace quill {
+
+struct CodecJob {
+    FileStream* stream = nullptr; // opened by the access layer
+    Callbacks callbacks;          // abort and progress, either may be absent
+    ResultCode resultCode = ResultCode::Ok;
+
+    // Single-image formats: the image read, or the image to write.
+    ImageRef image;
+
+    // Multi-frame formats (GIF): logical screen, frames and loop count.
+    int16_t screenWidth = 0;
+    int16_t screenHeight = 0;
+    FrameList frames;
+    int16_t loopCount = 0; // -1: loop forever
+    // Writing GIF: only this frame (one single-image file per frame), or -1 for all.
+    int onlyFrame = -1;
+
+    // Readers charge every image they are about to create (checkImageSize).
+    PixelBudget budget;
+};
+
+// A codec entry point: reads or writes the job and sets its resultCode.
+using CodecFunction = void (*)(CodecJob& job);
+
+} // namespace quill

@@ -1,0 +1,25 @@
+#include "formats/format_table.h"
+
+namespace quill {
+
+namespace {
+// One line per format, in code order.
+const FormatInfo kFormats[] = {
+    {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
+    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
+    {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
+    {FormatCode::Pict, {"pct", nullptr}, "pct", nullptr, nullptr},
+    {FormatCode::Pcx, {"pcx", nullptr}, "pcx", nullptr, nullptr},
+    {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},
+    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", nullptr, nullptr},
+    {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
+};
+} // namespace
+
+const FormatInfo& formatInfo(FormatCode code)
+{
+    const int i = static_cast<int>(code);
+    return (i >= 0 && i < int(std::size(kFormats))) ? kFormats[i] : kFormats[0];
+}
+
+} // namespace quill
