@@ -22,9 +22,9 @@ enum class FormatCode : int {
 struct FormatInfo {
     FormatCode code;
     std::array<const char*, 2> extensions; // recognised in any letter case; unused slots null
-    const char* appendedExtension;          // what appendExtension adds
-    CodecFunction reader;                   // null: reading gives result 3
-    CodecFunction writer;                   // null: writing gives result 3
+    const char* appendedExtension;         // what appendExtension adds
+    CodecFunction reader;                  // null: reading gives result 3
+    CodecFunction writer;                  // null: writing gives result 3
 };
 
 // The entry of a code; Unknown (and any value outside the table) gives the

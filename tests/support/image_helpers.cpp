@@ -25,8 +25,8 @@ std::unique_ptr<RasterImage> makePatternImage(int width, int height, int bitsPer
     uint32_t state = seed;
     ImageLock lock(*image);
     for (int i = 0; i < image->paletteSize(); ++i)
-        lock.palette()[i] = PaletteEntry{uint8_t(nextRandom(state)), uint8_t(nextRandom(state)),
-                                         uint8_t(nextRandom(state)), 0};
+        lock.palette()[i] =
+            PaletteEntry{uint8_t(nextRandom(state)), uint8_t(nextRandom(state)), uint8_t(nextRandom(state)), 0};
     for (int y = 0; y < height; ++y) {
         uint8_t* row = lock.row(y);
         for (int x = 0; x < width; ++x) {
@@ -104,9 +104,9 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
     if (firstBad == n)
         return ::testing::AssertionSuccess();
     const size_t p = firstBad / 3;
-    return ::testing::AssertionFailure()
-           << "pixel (" << p % size_t(width) << ", " << p / size_t(width) << ") channel " << firstBad % 3 << ": have "
-           << int(have[firstBad]) << ", want " << int(want[firstBad]) << " (largest difference " << largest << ")";
+    return ::testing::AssertionFailure() << "pixel (" << p % size_t(width) << ", " << p / size_t(width) << ") channel "
+                                         << firstBad % 3 << ": have " << int(have[firstBad]) << ", want "
+                                         << int(want[firstBad]) << " (largest difference " << largest << ")";
 }
 
 ::testing::AssertionResult sameColors(const RasterImage& have, const RasterImage& want, int tolerance)
@@ -119,11 +119,10 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
 
 ::testing::AssertionResult sameImage(const RasterImage& have, const RasterImage& want)
 {
-    if (have.width() != want.width() || have.height() != want.height() ||
-        have.bitsPerPixel() != want.bitsPerPixel())
-        return ::testing::AssertionFailure() << "have " << have.width() << "x" << have.height() << "x"
-                                             << have.bitsPerPixel() << ", want " << want.width() << "x"
-                                             << want.height() << "x" << want.bitsPerPixel();
+    if (have.width() != want.width() || have.height() != want.height() || have.bitsPerPixel() != want.bitsPerPixel())
+        return ::testing::AssertionFailure()
+               << "have " << have.width() << "x" << have.height() << "x" << have.bitsPerPixel() << ", want "
+               << want.width() << "x" << want.height() << "x" << want.bitsPerPixel();
     ConstImageLock h(have);
     ConstImageLock w(want);
     for (int i = 0; i < have.paletteSize(); ++i)
@@ -139,9 +138,9 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
                                << "pixel (" << x << ", " << y << ") channel " << c << ": have "
                                << int(h.row(y)[3 * x + c]) << ", want " << int(w.row(y)[3 * x + c]);
             } else if (getIndex(h.row(y), x, bpp) != getIndex(w.row(y), x, bpp)) {
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): have index "
-                                                     << getIndex(h.row(y), x, bpp) << ", want index "
-                                                     << getIndex(w.row(y), x, bpp);
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << "): have index " << getIndex(h.row(y), x, bpp)
+                       << ", want index " << getIndex(w.row(y), x, bpp);
             }
         }
     if (have.hasMask() != want.hasMask())
@@ -150,9 +149,9 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
     const auto wo = toOpacity(want);
     for (size_t i = 0; i < ho.size(); ++i)
         if (ho[i] != wo[i])
-            return ::testing::AssertionFailure() << "opacity at (" << i % size_t(have.width()) << ", "
-                                                 << i / size_t(have.width()) << "): have " << int(ho[i]) << ", want "
-                                                 << int(wo[i]);
+            return ::testing::AssertionFailure()
+                   << "opacity at (" << i % size_t(have.width()) << ", " << i / size_t(have.width()) << "): have "
+                   << int(ho[i]) << ", want " << int(wo[i]);
     return ::testing::AssertionSuccess();
 }
 

@@ -22,10 +22,10 @@ int runTool(const std::vector<std::string>& args, std::string* capturedStdout = 
 std::string pythonWithPil();
 
 // Skips the test when a tool is missing (scripts/test installs them all).
-#define QUILL_REQUIRE_TOOL(name)                                                                                     \
-    do {                                                                                                             \
-        if (!::quill::testing::hasTool(name))                                                                        \
-            GTEST_SKIP() << "tool not installed: " << (name);                                                        \
+#define QUILL_REQUIRE_TOOL(name)                                                                                       \
+    do {                                                                                                               \
+        if (!::quill::testing::hasTool(name))                                                                          \
+            GTEST_SKIP() << "tool not installed: " << (name);                                                          \
     } while (0)
 
 // Pixels of a binary PNM (P4, P5 or P6, maxval 255), always as RGB triples.
