@@ -1,12 +1,14 @@
 #include "formats/format_table.h"
 
+#include "formats/bmp/bmp_codec.h"
+
 namespace quill {
 
 namespace {
 // One line per format, in code order.
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
-    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
+    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", readBmp, writeBmp},
     {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
     {FormatCode::Pict, {"pct", nullptr}, "pct", nullptr, nullptr},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", nullptr, nullptr},
