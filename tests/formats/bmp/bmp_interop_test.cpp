@@ -6,9 +6,9 @@
 #include "core/file_stream.h"
 #include "core/pixel_access.h"
 #include "formats/bmp/bmp_codec.h"
-#include "tests/formats/bmp/bmp_peers.h"
 #include "tests/formats/bmp/bmp_test_files.h"
 #include "tests/support/image_helpers.h"
+#include "tests/support/peer_decoders.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -52,7 +52,9 @@ TEST(BmpInterop, PeersReadWhatWeWrite)
     const struct {
         const char* tool;
         Decoder decode;
-    } peers[] = {{"bmptoppm", testing::netpbmRgb}, {"convert", testing::magickRgb}, {"python3", testing::pillowRgb}};
+    } peers[] = {{"bmptoppm", [](const fs::path& f) { return testing::netpbmRgb("bmptoppm", f); }},
+                 {"convert", testing::magickRgb},
+                 {"python3", testing::pillowRgb}};
     std::vector<std::unique_ptr<RasterImage>> images;
     for (int bpp : {1, 4, 8, 24})
         for (int width : {1, 5, 13, 300})

@@ -5,8 +5,8 @@
 
 #include "core/file_stream.h"
 #include "formats/bmp/bmp_codec.h"
-#include "tests/formats/bmp/bmp_peers.h"
 #include "tests/support/image_helpers.h"
+#include "tests/support/peer_decoders.h"
 
 namespace quill {
 namespace {

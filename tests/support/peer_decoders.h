@@ -1,4 +1,4 @@
-// Pixels of image files as independent tools decode them.
+// Pixels of image files as independent tools decode them (as RGB triples).
 #pragma once
 
 #include <filesystem>
@@ -11,8 +11,8 @@ namespace quill::testing {
 
 // Pillow's RGB pixels of any file it reads; none when it fails or is missing.
 std::optional<RgbPixels> pillowRgb(const std::filesystem::path& file);
-// netpbm's bmptoppm.
-std::optional<RgbPixels> netpbmRgb(const std::filesystem::path& file);
+// A netpbm converter to PNM ("bmptoppm", "giftopnm", ...).
+std::optional<RgbPixels> netpbmRgb(const std::string& converter, const std::filesystem::path& file);
 // imagemagick's convert.
 std::optional<RgbPixels> magickRgb(const std::filesystem::path& file);
 

@@ -1,4 +1,4 @@
-#include "tests/formats/bmp/bmp_peers.h"
+#include "tests/support/peer_decoders.h"
 
 namespace quill::testing {
 
@@ -24,10 +24,9 @@ std::optional<RgbPixels> pillowRgb(const std::filesystem::path& file)
     return captured({python, "-c", kScript, file.string()});
 }
 
-std::optional<RgbPixels> netpbmRgb(const std::filesystem::path& file)
+std::optional<RgbPixels> netpbmRgb(const std::string& converter, const std::filesystem::path& file)
 {
-    // bmptoppm writes P6 for colour and P4/P5 is not used for BMP input.
-    return captured({"bmptoppm", file.string()});
+    return captured({converter, file.string()});
 }
 
 std::optional<RgbPixels> magickRgb(const std::filesystem::path& file)
