@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/pixel_access.h"
-#include "processing/truncate.h"
+#include "processing/pixel_math.h"
 
 namespace quill {
 

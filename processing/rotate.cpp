@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/pixel_access.h"
-#include "processing/truncate.h"
+#include "processing/pixel_math.h"
 
 namespace quill {
 

@@ -10,9 +10,6 @@
 
 namespace quill {
 
-// Degrees to radians as the rotation and emboss code compute them.
-inline constexpr double kDegreesToRadians = 0.01745327777777778;
-
 // An angle in whole degrees (positive clockwise) brought into 0 .. 359.
 int normalizeAngle(long long degrees);
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/pixel_access.h"
-#include "processing/truncate.h"
+#include "processing/pixel_math.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {

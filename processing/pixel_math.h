@@ -1,4 +1,5 @@
-// Turning floating-point pixel arithmetic back into integers.
+// Floating-point helpers of the pixel code: angles, and turning doubles back
+// into integers.
 //
 // Sums that are whole numbers in exact arithmetic often come out a hair
 // below in doubles: 255 * (0.3 + 0.7) may be 254.99999999999997. Truncating
@@ -12,6 +13,9 @@
 #include <cstdint>
 
 namespace quill {
+
+// Degrees to radians as the rotation and emboss code compute them.
+inline constexpr double kDegreesToRadians = 0.01745327777777778;
 
 inline constexpr double kTruncateTolerance = 1e-9;
 
