@@ -105,8 +105,8 @@ TEST(ApplyKernel, TransparentPixelsGoBlackAndDoNotBleed)
     {
         ImageLock lock(*image);
         std::fill(lock.mask(), lock.mask() + 5, uint8_t(0xFF)); // one byte per row
-        lock.maskRow(2)[0] = 0xDF; // pixel (2, 2) transparent ...
-        lock.row(2)[2] = 255;      // ... and bright
+        lock.maskRow(2)[0] = 0xDF;                              // pixel (2, 2) transparent ...
+        lock.row(2)[2] = 255;                                   // ... and bright
     }
     for (int filter = 1; filter <= 4; ++filter) {
         auto out = ApplyKernel(*image, filter);
