@@ -83,7 +83,7 @@ struct KernelRun {
 // outer ring is zero, as plain loops over samples the compiler vectorises.
 // Gives exactly what KernelRun::pixel gives there.
 template <int Divisor>
-void innerRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int samples, int step,
+QUILL_INLINE void innerRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int samples, int step,
               const int* w, int offset)
 {
     const int w00 = w[6], w01 = w[7], w02 = w[8], w10 = w[11], w11 = w[12], w12 = w[13], w20 = w[16], w21 = w[17],
@@ -95,7 +95,7 @@ void innerRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_
     }
 }
 
-void fastRow(const KernelRun& run, int y, uint8_t* out)
+QUILL_VECTOR_CLONES void fastRow(const KernelRun& run, int y, uint8_t* out)
 {
     const int width = run.source.width(), height = run.source.height();
     const uint8_t* up = run.in.row(std::max(0, y - 1));

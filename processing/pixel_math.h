@@ -12,6 +12,19 @@
 #include <cmath>
 #include <cstdint>
 
+// Hot pixel loops are compiled twice on x86-64 Linux, for the baseline and
+// for AVX2, and the loader picks one for the machine. Both do the same IEEE
+// double operations in the same order (AVX2 brings no fused multiply-add, and
+// contraction is off anyway), so the output bytes never depend on the machine.
+// Helpers called from such a loop are QUILL_INLINE so that they are compiled
+// into each version.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUILL_VECTOR_CLONES
+#endif
+#define QUILL_INLINE [[gnu::always_inline]] inline
+
 namespace quill {
 
 // Degrees to radians as the rotation and emboss code compute them.

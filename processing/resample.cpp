@@ -125,45 +125,47 @@ struct PassContext {
     int planes;   // channels + masked
     int outWidth; // output width
     const Contributions& columns;
-    std::vector<double> block;    // [x][plane][row] of the current source rows
-    std::vector<uint8_t> maskRow; // a bit mask row expanded to bytes
+    std::vector<double> block;     // [x][plane][row] of the current source rows
+    std::vector<uint8_t> maskRows; // bit mask rows of the block expanded to bytes
 };
 
 // Loads source rows first .. first + count - 1 into the transposed block.
-void loadBlock(PassContext& ctx, int first, int count)
+// Lanes of a short last block repeat the first row; their results are not
+// stored.
+template <int Channels, bool Masked> QUILL_INLINE void loadBlock(PassContext& ctx, int first, int count)
 {
+    constexpr int planes = Channels + (Masked ? 1 : 0);
+    constexpr int stride = planes * kBlockRows;
     const int width = ctx.source.width();
-    const int stride = ctx.planes * kBlockRows;
-    std::fill(ctx.block.begin(), ctx.block.end(), 0.0);
-    for (int r = 0; r < count; ++r) {
-        const uint8_t* row = ctx.sourceLock.row(first + r);
-        double* out = ctx.block.data() + r;
-        if (ctx.channels == 3) {
-            for (int x = 0; x < width; ++x) {
-                out[size_t(x) * size_t(stride)] = row[3 * x];
-                out[size_t(x) * size_t(stride) + kBlockRows] = row[3 * x + 1];
-                out[size_t(x) * size_t(stride) + 2 * kBlockRows] = row[3 * x + 2];
+    const uint8_t* rows[kBlockRows];
+    const uint8_t* masks[kBlockRows] = {};
+    for (int r = 0; r < kBlockRows; ++r) {
+        const int y = first + (r < count ? r : 0);
+        rows[r] = ctx.sourceLock.row(y);
+        if constexpr (Masked) {
+            masks[r] = ctx.sourceLock.maskRow(y);
+            if (ctx.source.bitsPerPixel() != 24) {
+                uint8_t* expanded = ctx.maskRows.data() + size_t(r) * size_t(width);
+                for (int x = 0; x < width; ++x)
+                    expanded[x] = getBit(masks[r], x) ? 255 : 0;
+                masks[r] = expanded;
             }
-        } else {
-            for (int x = 0; x < width; ++x)
-                out[size_t(x) * size_t(stride)] = row[x];
         }
-        if (!ctx.masked)
-            continue;
-        const uint8_t* maskRow = ctx.sourceLock.maskRow(first + r);
-        if (ctx.source.bitsPerPixel() != 24) {
-            for (int x = 0; x < width; ++x)
-                ctx.maskRow[size_t(x)] = getBit(maskRow, x) ? 255 : 0;
-            maskRow = ctx.maskRow.data();
-        }
-        double* maskOut = out + ctx.channels * kBlockRows;
-        for (int x = 0; x < width; ++x)
-            maskOut[size_t(x) * size_t(stride)] = maskRow[x];
+    }
+    double* out = ctx.block.data();
+    for (int x = 0; x < width; ++x, out += stride) {
+        for (int c = 0; c < Channels; ++c)
+            for (int r = 0; r < kBlockRows; ++r)
+                out[c * kBlockRows + r] = rows[r][x * Channels + c];
+        if constexpr (Masked)
+            for (int r = 0; r < kBlockRows; ++r)
+                out[Channels * kBlockRows + r] = masks[r][x];
     }
 }
 
 // Filters the loaded block along x into ring rows first .. first + count - 1.
-template <int Channels, bool Masked> void filterBlock(PassContext& ctx, RowRing& ring, int first, int count)
+template <int Channels, bool Masked>
+QUILL_INLINE void filterBlock(PassContext& ctx, RowRing& ring, int first, int count)
 {
     constexpr int planes = Channels + (Masked ? 1 : 0);
     constexpr int stride = planes * kBlockRows;
@@ -218,8 +220,8 @@ template <int Channels, bool Masked> void filterBlock(PassContext& ctx, RowRing&
 // column by column (in chunks that stay in the first-level cache) and writes
 // the result row and its mask row.
 template <int Channels, bool Masked>
-void filterOutputRow(RowRing& ring, const Contributions& rows, int y, int width, uint8_t* out, uint8_t* maskOut,
-                     bool byteMask)
+QUILL_INLINE void filterOutputRow(RowRing& ring, const Contributions& rows, int y, int width, uint8_t* out,
+                                  uint8_t* maskOut, bool byteMask)
 {
     constexpr int kChunk = 256;
     const size_t planeStride = size_t(ring.planeStride);
@@ -291,8 +293,8 @@ private:
 };
 
 template <int Channels, bool Masked>
-ResultCode runPasses(const RasterImage& source, ConstImageLock& sourceLock, RasterImage& result, ResampleMethod method,
-                     const Callbacks& callbacks)
+QUILL_INLINE ResultCode runPasses(const RasterImage& source, ConstImageLock& sourceLock, RasterImage& result,
+                                  ResampleMethod method, const Callbacks& callbacks)
 {
     const int width = source.width();
     const int height = source.height();
@@ -330,7 +332,7 @@ ResultCode runPasses(const RasterImage& source, ConstImageLock& sourceLock, Rast
         ring.bytes.resize(size_t(ring.capacity) * size_t(newWidth) * size_t(ring.planes));
         ctx.block.resize(size_t(width) * size_t(ctx.planes) * kBlockRows);
         if (Masked && source.bitsPerPixel() != 24)
-            ctx.maskRow.resize(size_t(width));
+            ctx.maskRows.resize(size_t(width) * kBlockRows);
     } catch (const std::bad_alloc&) {
         return ResultCode::Memory;
     }
@@ -341,7 +343,7 @@ ResultCode runPasses(const RasterImage& source, ConstImageLock& sourceLock, Rast
     for (int y = 0; y < newHeight; ++y) {
         while (made <= high[size_t(y)]) {
             const int count = std::min(kBlockRows, height - made);
-            loadBlock(ctx, made, count);
+            loadBlock<Channels, Masked>(ctx, made, count);
             filterBlock<Channels, Masked>(ctx, ring, made, count);
             made += count;
             if (callbacks.aborted())
@@ -356,6 +358,29 @@ ResultCode runPasses(const RasterImage& source, ConstImageLock& sourceLock, Rast
     }
     steps.advanceTo(int64_t(height) + newWidth);
     return ResultCode::Ok;
+}
+
+// The four instantiations, each compiled for the baseline and for wider
+// vector units.
+QUILL_VECTOR_CLONES ResultCode runRgb(const RasterImage& s, ConstImageLock& l, RasterImage& r, ResampleMethod m,
+                                      const Callbacks& c)
+{
+    return runPasses<3, false>(s, l, r, m, c);
+}
+QUILL_VECTOR_CLONES ResultCode runRgbMasked(const RasterImage& s, ConstImageLock& l, RasterImage& r, ResampleMethod m,
+                                            const Callbacks& c)
+{
+    return runPasses<3, true>(s, l, r, m, c);
+}
+QUILL_VECTOR_CLONES ResultCode runGray(const RasterImage& s, ConstImageLock& l, RasterImage& r, ResampleMethod m,
+                                       const Callbacks& c)
+{
+    return runPasses<1, false>(s, l, r, m, c);
+}
+QUILL_VECTOR_CLONES ResultCode runGrayMasked(const RasterImage& s, ConstImageLock& l, RasterImage& r, ResampleMethod m,
+                                             const Callbacks& c)
+{
+    return runPasses<1, true>(s, l, r, m, c);
 }
 
 } // namespace
@@ -429,11 +454,11 @@ std::unique_ptr<RasterImage> ResizeFiltered(const RasterImage& image, int newWid
     const bool masked = image.hasMask();
     ResultCode code;
     if (image.bitsPerPixel() == 24)
-        code = masked ? runPasses<3, true>(image, sourceLock, *out, method, callbacks)
-                      : runPasses<3, false>(image, sourceLock, *out, method, callbacks);
+        code = masked ? runRgbMasked(image, sourceLock, *out, method, callbacks)
+                      : runRgb(image, sourceLock, *out, method, callbacks);
     else
-        code = masked ? runPasses<1, true>(image, sourceLock, *out, method, callbacks)
-                      : runPasses<1, false>(image, sourceLock, *out, method, callbacks);
+        code = masked ? runGrayMasked(image, sourceLock, *out, method, callbacks)
+                      : runGray(image, sourceLock, *out, method, callbacks);
     if (code != ResultCode::Ok)
         return fail(code);
     if (result)
