@@ -60,6 +60,14 @@ public:
         if (consumed_ & 1)
             skip(1);
     }
+    // Reads what there is, up to count bytes; the end of the stream is no error.
+    size_t bytesUpTo(void* destination, size_t count)
+    {
+        const size_t got = stream_.read(destination, count);
+        consumed_ += got;
+        stream_.clearEnd();
+        return got;
+    }
     bool atEnd() const { return stream_.isAtEnd(); }
 
 private:
@@ -113,8 +121,9 @@ OpcodeRule ruleFor(uint16_t op)
 // How the rows of a bitmap are stored.
 enum class Storage {
     Packed,      // a packed length, then PackBits data
-    Unpacked,    // row bytes as they are (rows under 8 bytes, pack type 1)
+    Unpacked,    // row bytes as they are (pack type 1)
     UnpackedRgb, // 32-bit pixels as red, green, blue, no length (pack type 2)
+    ShortRows,   // rows under 8 bytes: unpacked by the rule, but some writers pack them
 };
 
 struct RowFormat {
@@ -214,8 +223,49 @@ void expandRow(const uint8_t* in, const RowFormat& f, uint8_t* row, int imageRow
     }
 }
 
+// Bytes a PackBits piece sequence expands to, or SIZE_MAX when a piece runs
+// past the data.
+size_t unpackedSize(const uint8_t* in, size_t length, size_t unit)
+{
+    size_t i = 0;
+    size_t out = 0;
+    while (i < length) {
+        const int n = int8_t(in[i++]);
+        const size_t take = n >= 0 ? size_t(n + 1) * unit : unit;
+        if (take > length - i)
+            return SIZE_MAX;
+        out += n >= 0 ? take : size_t(1 - n) * unit;
+        i += take;
+    }
+    return out;
+}
+
+// Whether rows of under 8 bytes were packed after all: every row's length
+// byte must be followed by pieces that expand to exactly one row.
+bool shortRowsArePacked(const uint8_t* data, size_t size, const RowFormat& f)
+{
+    RowFormat packed = f;
+    packed.storage = Storage::Packed;
+    const size_t wanted = decodedRowBytes(packed);
+    const size_t unit = f.pixelSize == 16 ? 2 : 1;
+    size_t at = 0;
+    for (int y = 0; y < f.height; ++y) {
+        if (at >= size)
+            return false;
+        const size_t length = data[at++];
+        if (length > size - at)
+            return false;
+        const size_t expanded = unpackedSize(data + at, length, unit);
+        if (expanded != wanted && expanded != size_t(f.rowBytes))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 ResultCode readRows(PictInput& in, const RowFormat& f, RasterImage& image, const Callbacks& callbacks)
 {
+
     const size_t decoded = decodedRowBytes(f);
     std::vector<uint8_t> unpacked(std::max(decoded, size_t(f.rowBytes)));
     std::vector<uint8_t> packed(f.storage == Storage::Packed ? 0xFFFF : 0);
@@ -232,7 +282,8 @@ ResultCode readRows(PictInput& in, const RowFormat& f, RasterImage& image, const
             unpackBits(packed.data(), length, unpacked.data(), unpacked.size(), unit);
             break;
         }
-        case Storage::Unpacked: in.bytes(unpacked.data(), size_t(f.rowBytes)); break;
+        case Storage::Unpacked:
+        case Storage::ShortRows: in.bytes(unpacked.data(), size_t(f.rowBytes)); break;
         case Storage::UnpackedRgb: in.bytes(unpacked.data(), decoded); break;
         }
         if (in.atEnd())
@@ -243,6 +294,20 @@ ResultCode readRows(PictInput& in, const RowFormat& f, RasterImage& image, const
         callbacks.report(y, f.height);
     }
     return ResultCode::Ok;
+}
+
+// Rows under 8 bytes: at most 16 bytes a row in either form, so all of them
+// are read ahead (the bitmap is the last thing read) and decoded from memory
+// in the form they parse as.
+ResultCode readShortRows(PictInput& in, RowFormat f, RasterImage& image, const Callbacks& callbacks)
+{
+    std::vector<uint8_t> ahead(size_t(f.height) * 16);
+    const size_t got = in.bytesUpTo(ahead.data(), ahead.size());
+    f.storage = shortRowsArePacked(ahead.data(), got, f) ? Storage::Packed : Storage::Unpacked;
+    FileStream memory;
+    memory.openMemory(ahead.data(), got);
+    PictInput rows(memory);
+    return readRows(rows, f, image, callbacks);
 }
 
 int imageDepthFor(int pixelSize)
@@ -260,8 +325,10 @@ int imageDepthFor(int pixelSize)
 
 Storage storageFor(int rowBytes, int packType, int pixelSize)
 {
-    if (rowBytes < pict::kMinPackedRowBytes || packType == pict::kPackNone)
+    if (packType == pict::kPackNone)
         return Storage::Unpacked;
+    if (rowBytes < pict::kMinPackedRowBytes)
+        return Storage::ShortRows;
     if (pixelSize == 32 && packType == pict::kPackDropPad)
         return Storage::UnpackedRgb;
     return Storage::Packed;
@@ -285,7 +352,9 @@ ResultCode decodeInto(PictInput& in, RowFormat& f, const pict::Rect& bounds, Cod
         ImageLock lock(*image);
         std::copy_n(palette.begin(), image->paletteSize(), lock.palette());
     }
-    if (const ResultCode rows = readRows(in, f, *image, job.callbacks); !succeeded(rows))
+    const ResultCode rows = f.storage == Storage::ShortRows ? readShortRows(in, f, *image, job.callbacks)
+                                                            : readRows(in, f, *image, job.callbacks);
+    if (!succeeded(rows))
         return rows;
     job.image = std::move(image);
     return ResultCode::Ok;

@@ -149,30 +149,39 @@ void prepareRow(const uint8_t* row, const RasterImage& image, bool invert, uint8
     }
 }
 
-// Packed rows, each after its length (one byte for rows of up to 250 bytes);
-// returns the sum of (packed length + 2) for the pad rule, or -1 when aborted.
-int64_t writeRows(FileStream& stream, const RasterImage& image, int rowBytes, bool invert, const Callbacks& callbacks)
+// The rows, each packed after its length (one byte for rows of up to 250
+// bytes), except indexed rows under 8 bytes: readers take those unpacked, so
+// they are stored as they are. Returns the pad byte count that keeps the next
+// opcode on an even offset (version 2), or -1 when aborted.
+int writeRows(FileStream& stream, const RasterImage& image, int rowBytes, bool invert, const Callbacks& callbacks)
 {
     ConstImageLock lock(image);
-    const size_t sourceBytes = image.bitsPerPixel() == 24 ? 3 * size_t(image.width()) : size_t(image.rowBytes());
+    const bool direct = image.bitsPerPixel() == 24;
+    const size_t sourceBytes = direct ? 3 * size_t(image.width()) : size_t(image.rowBytes());
     std::vector<uint8_t> source(sourceBytes);
     std::vector<uint8_t> packed(packBitsBound(sourceBytes));
+    const bool packRows = direct || rowBytes >= pict::kMinPackedRowBytes;
     const bool wordLength = rowBytes > pict::kMaxRowBytesForByteCount;
     int64_t total = 0;
     for (int y = 0; y < image.height(); ++y) {
         prepareRow(lock.row(y), image, invert, source.data());
-        const size_t length = EncodePackBitsRow(source.data(), packed.data(), sourceBytes);
-        if (wordLength)
-            write16(stream, uint16_t(length));
-        else
-            stream.writeByte(uint8_t(length));
-        stream.write(packed.data(), length);
-        total += int64_t(length) + 2;
+        if (!packRows) {
+            stream.write(source.data(), sourceBytes);
+            total += rowBytes;
+        } else {
+            const size_t length = EncodePackBitsRow(source.data(), packed.data(), sourceBytes);
+            if (wordLength)
+                write16(stream, uint16_t(length));
+            else
+                stream.writeByte(uint8_t(length));
+            stream.write(packed.data(), length);
+            total += int64_t(length) + (wordLength ? 2 : 1);
+        }
         if (callbacks.aborted())
             return -1;
         callbacks.report(y, image.height());
     }
-    return total;
+    return int(total & 1);
 }
 
 bool isBlackThenWhite(const PaletteEntry* palette)
@@ -224,13 +233,13 @@ ResultCode writePict(CodecJob& job)
         writeTransfer(stream, frame);
     }
 
-    const int64_t total = writeRows(stream, image, rowBytes, invert, job.callbacks);
-    if (total < 0)
+    const int pad = writeRows(stream, image, rowBytes, invert, job.callbacks);
+    if (pad < 0)
         return ResultCode::Aborted;
     if (version1) {
         stream.writeByte(uint8_t(pict::op::kEndOfPicture));
     } else {
-        if (total & 1)
+        if (pad)
             stream.writeByte(0);
         write16(stream, pict::op::kEndOfPicture);
     }
