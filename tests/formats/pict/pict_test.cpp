@@ -71,11 +71,9 @@ struct PictBuilder {
         }
         return rect(0, 0, height, width).rect(0, 0, height, width).u16(0);
     }
-    // A black-and-white bitmap after its opcode.
-    PictBuilder& bitmap(int opcode, int rowBytes, int width, int height)
+    // A black-and-white bitmap, after its opcode.
+    PictBuilder& bitmap(int rowBytes, int width, int height)
     {
-        if (opcode >= 0)
-            opcode > 0xFF ? u16(opcode) : u8(opcode);
         return u16(rowBytes).rect(0, 0, height, width).rect(0, 0, height, width).rect(0, 0, height, width).u16(0);
     }
 };
@@ -94,7 +92,7 @@ std::unique_ptr<RasterImage> patternImage(int width, int height, int bits, uint3
 
 // The values wanted from a decoded image: palette indices, or for 24-bit
 // images red, green, blue bytes.
-[[maybe_unused]] std::vector<int> valuesOf(const RasterImage& image)
+std::vector<int> valuesOf(const RasterImage& image)
 {
     std::vector<int> out;
     if (image.bitsPerPixel() == 24) {
@@ -107,6 +105,208 @@ std::unique_ptr<RasterImage> patternImage(int width, int height, int bits, uint3
         for (int x = 0; x < image.width(); ++x)
             out.push_back(getIndex(lock.row(y), x, image.bitsPerPixel()));
     return out;
+}
+
+TEST(PictRead, HandMadePictures)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        int wantBits;
+        std::vector<int> want; // indices, or red, green, blue for 24 bits
+    };
+    const Case cases[] = {
+        {"16-bit words, a repeat and a literal",
+         PictBuilder::version2()
+             .pixMap(0x9A, 10, 5, 1, 3, 16, 3)
+             .u8(6)
+             .raw({0xFD, 0x7F, 0xFF, 0x00, 0x7C, 0x00})
+             .u16(0xFF)
+             .bytes,
+         24,
+         {248, 248, 248, 248, 248, 248, 248, 248, 248, 248, 248, 248, 248, 0, 0}},
+        {"2 bits become 4 with the same values",
+         PictBuilder::version2()
+             .pixMap(0x98, 8, 32, 1, 0, 2, 1, 4)
+             .u8(9)
+             .raw({0x07, 0x1B, 0xE4, 0, 0, 0, 0, 0, 0})
+             .bytes,
+         4,
+         {0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"32 bits, three planes",
+         PictBuilder::version2().pixMap(0x9A, 8, 2, 1, 4, 32, 3).u8(7).raw({0x05, 1, 2, 3, 4, 5, 6}).bytes,
+         24,
+         {1, 3, 5, 2, 4, 6}},
+        {"32 bits, alpha plane first",
+         PictBuilder::version2().pixMap(0x9A, 8, 2, 1, 4, 32, 4).u8(9).raw({0x07, 9, 9, 1, 2, 3, 4, 5, 6}).bytes,
+         24,
+         {1, 3, 5, 2, 4, 6}},
+        {"32 bits unpacked, pad byte first",
+         PictBuilder::version2().pixMap(0x9A, 8, 2, 1, 1, 32, 3).raw({0, 1, 3, 5, 0, 2, 4, 6}).bytes,
+         24,
+         {1, 3, 5, 2, 4, 6}},
+        {"32 bits without pad bytes",
+         PictBuilder::version2().pixMap(0x9A, 8, 2, 1, 2, 32, 3).raw({1, 3, 5, 2, 4, 6}).bytes,
+         24,
+         {1, 3, 5, 2, 4, 6}},
+        {"8-bit rows under 8 bytes unpacked",
+         PictBuilder::version2().pixMap(0x98, 4, 3, 2, 0, 8, 1, 8).raw({1, 2, 3, 0, 4, 5, 6, 0}).bytes,
+         8,
+         {1, 2, 3, 4, 5, 6}},
+        {"8-bit rows under 8 bytes packed anyway",
+         PictBuilder::version2().pixMap(0x98, 3, 3, 2, 0, 8, 1, 8).raw({4, 2, 1, 2, 3, 2, 0xFE, 7}).u16(0xFF).bytes,
+         8,
+         {1, 2, 3, 7, 7, 7}},
+        {"8-bit pack type 1",
+         PictBuilder::version2().pixMap(0x98, 8, 8, 1, 1, 8, 1, 8).raw({1, 2, 3, 4, 5, 6, 7, 0}).bytes,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 0}},
+        {"version 1 bitmap, a set bit is black",
+         PictBuilder::version1().u8(0x98).bitmap(2, 10, 1).raw({0xA5, 0x40}).u8(0xFF).bytes,
+         1,
+         {0, 1, 0, 1, 1, 0, 1, 0, 1, 0}},
+        {"version 1 packed bitmap after skipped opcodes",
+         PictBuilder::version1()
+             .u8(0x00)
+             .u8(0x1E)
+             .u8(0xA0)
+             .u16(7)
+             .u8(0xA1)
+             .u16(1)
+             .u16(3)
+             .raw({1, 2, 3})
+             .u8(0x01)
+             .u16(10)
+             .rect(0, 0, 1, 64)
+             .u8(0x35)
+             .raw(Bytes(8, 0))
+             .u8(0xD0)
+             .u32(3)
+             .raw({1, 2, 3})
+             .u8(0x98)
+             .bitmap(8, 64, 1)
+             .u8(2)
+             .raw({0xF9, 0xFF})
+             .bytes,
+         1, std::vector<int>(64, 0)},
+        {"version 2 bitmap and odd-length data kept on even offsets",
+         PictBuilder::version2()
+             .u16(0xA1)
+             .u16(1)
+             .u16(3)
+             .raw({1, 2, 3, 0})
+             .u16(0x92)
+             .u16(1)
+             .raw({9, 0})
+             .u16(0x0200)
+             .u32(0)
+             .u16(0x8200)
+             .u32(0)
+             .u16(0x1E)
+             .u16(0x8000)
+             .u16(0x75)
+             .u16(11)
+             .raw(Bytes(9, 0))
+             .raw({0})
+             .u16(0x98)
+             .bitmap(2, 16, 1)
+             .raw({0x0F, 0xF0})
+             .bytes,
+         1,
+         {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {"the first bitmap wins",
+         PictBuilder::version2()
+             .pixMap(0x98, 8, 8, 1, 1, 8, 1, 8)
+             .raw({1, 2, 3, 4, 5, 6, 7, 0})
+             .pixMap(0x98, 8, 8, 1, 1, 8, 1, 8)
+             .raw({7, 7, 7, 7, 7, 7, 7, 7})
+             .u16(0xFF)
+             .bytes,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 0}},
+    };
+    for (const Case& c : cases)
+        for (int bufferSize : kReadBufferSizes) {
+            SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize));
+            const auto read = readBytesWith(ReadPict, c.file, bufferSize);
+            ASSERT_EQ(read.code, ResultCode::Ok);
+            ASSERT_EQ(read.image->bitsPerPixel(), c.wantBits);
+            EXPECT_EQ(valuesOf(*read.image), c.want);
+            ConstImageLock lock(*read.image);
+            if (c.wantBits == 1) {
+                EXPECT_EQ(lock.palette()[0], (PaletteEntry{0, 0, 0, 0}));
+                EXPECT_EQ(lock.palette()[1], (PaletteEntry{255, 255, 255, 0}));
+            } else if (c.wantBits <= 8) { // entry i from the high bytes of the table's i-th colour
+                EXPECT_EQ(lock.palette()[3], (PaletteEntry{0xCC, 0x03, 0x33, 0}));
+            }
+        }
+}
+
+TEST(PictRead, DamagedPicturesEndInACode)
+{
+    const Bytes good = PictBuilder::version2().pixMap(0x98, 8, 8, 2, 1, 8, 1, 8).raw(Bytes(16, 1)).u16(0xFF).bytes;
+    const auto withOpcode = [](std::initializer_list<uint8_t> op) {
+        return PictBuilder::version2().raw(op).pixMap(0x98, 8, 8, 1, 1, 8, 1, 8).raw(Bytes(8, 1)).bytes;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        ResultCode want;
+    };
+    const Case cases[] = {
+        {"text font opcode", withOpcode({0x00, 0x03}), ResultCode::Corrupt},
+        {"foreground colour opcode", withOpcode({0x00, 0x1A}), ResultCode::Corrupt},
+        {"long text opcode", withOpcode({0x00, 0x28}), ResultCode::Corrupt},
+        {"opcode above the table", withOpcode({0x82, 0x02}), ResultCode::Corrupt},
+        {"version 1 text font opcode", PictBuilder::version1().u8(0x03).u16(0).bytes, ResultCode::Corrupt},
+        {"neither version", PictBuilder().u8(0x11).u8(0x02).raw(Bytes(40, 0)).bytes, ResultCode::Format},
+        {"no bitmap before the end", PictBuilder::version2().u16(0x1E).u16(0xFF).bytes, ResultCode::Format},
+        {"shorter than the header", Bytes(300, 0), ResultCode::Corrupt},
+        {"cut inside the opcodes", PictBuilder::version2().u16(0xA1).u16(0).bytes, ResultCode::Corrupt},
+        {"cut inside the rows", Bytes(good.begin(), good.end() - 6), ResultCode::Corrupt},
+        {"cut inside the colour table", Bytes(good.begin(), good.begin() + 700), ResultCode::Corrupt},
+        {"region size below 2", withOpcode({0x00, 0x01, 0x00, 0x01}), ResultCode::Corrupt},
+        {"huge skip past the end", withOpcode({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}), ResultCode::Corrupt},
+        {"bounds upside down", PictBuilder::version1().u8(0x98).bitmap(2, 10, -1).raw({0, 0}).bytes,
+         ResultCode::Corrupt},
+        {"pixel size 3", PictBuilder::version2().pixMap(0x98, 8, 8, 1, 1, 3, 1).bytes, ResultCode::Format},
+        {"32 bits in two components", PictBuilder::version2().pixMap(0x9A, 8, 2, 1, 4, 32, 2).bytes,
+         ResultCode::Format},
+        {"over 32767 high", PictBuilder::version1().u8(0x98).bitmap(2, 8, 32768).bytes, ResultCode::Corrupt},
+        {"more pixels than the budget", PictBuilder::version2().pixMap(0x98, 30000, 30000, 30000, 0, 8, 1, 1).bytes,
+         ResultCode::Memory},
+    };
+    for (const Case& c : cases)
+        for (int bufferSize : kReadBufferSizes) {
+            const auto read = readBytesWith(ReadPict, c.file, bufferSize);
+            EXPECT_EQ(read.code, c.want) << c.name << ", buffer " << bufferSize;
+            EXPECT_FALSE(read.image) << c.name;
+        }
+    EXPECT_EQ(readBytesWith(ReadPict, good).code, ResultCode::Ok);
+}
+
+TEST(PictCallbacks, ProgressEveryRowAndAbort)
+{
+    testing::TempDir dir;
+    auto image = testing::makePatternImage(9, 4, 8);
+    std::vector<std::string> reports;
+    Callbacks record{
+        nullptr, [&](int done, int total) { reports.push_back(std::to_string(done) + "/" + std::to_string(total)); }};
+    const std::vector<std::string> want{"0/4", "1/4", "2/4", "3/4"};
+    ASSERT_EQ(testing::writeFileWith(WritePict, *image, dir / "p.pct", record), ResultCode::Ok);
+    EXPECT_EQ(reports, want);
+    reports.clear();
+    const Bytes file = testing::fileBytes(dir / "p.pct");
+    ASSERT_EQ(readBytesWith(ReadPict, file, 0, record).code, ResultCode::Ok);
+    EXPECT_EQ(reports, want);
+
+    int polls = 0;
+    Callbacks abortSecond{[&] { return ++polls == 2; }, nullptr};
+    const auto read = readBytesWith(ReadPict, file, 0, abortSecond);
+    EXPECT_EQ(read.code, ResultCode::Aborted);
+    EXPECT_FALSE(read.image);
+    polls = 0;
+    EXPECT_EQ(testing::writeFileWith(WritePict, *image, dir / "q.pct", abortSecond), ResultCode::Aborted);
 }
 
 TEST(PictEncodePackBits, PiecesAsTheRowAsks)
