@@ -1,5 +1,7 @@
 #include "formats/format_table.h"
 
+#include "formats/gif/gif_codec.h"
+
 namespace quill {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
     {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
-    {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
+    {FormatCode::Gif, {"gif", nullptr}, "gif", readGifFile, writeGifFile, CountGifImages},
     {FormatCode::Pict, {"pct", nullptr}, "pct", nullptr, nullptr},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", nullptr, nullptr},
     {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},

@@ -291,11 +291,13 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
 void writeGifFile(CodecJob& job)
 {
     GifExportPrompt stored;
-    stored.load(currentHost().settings());
+    if (!job.gifOptions)
+        stored.load(currentHost().settings());
+    const GifExportOptions& options = job.gifOptions ? *job.gifOptions : stored.options;
     if (job.onlyFrame >= 0)
-        WriteGif(job, job.onlyFrame, 1, stored.options);
+        WriteGif(job, job.onlyFrame, 1, options);
     else
-        WriteGif(job, 0, int(job.frames.size()), stored.options);
+        WriteGif(job, 0, int(job.frames.size()), options);
 }
 
 } // namespace quill
