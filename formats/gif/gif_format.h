@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/file_stream.h"
 
 namespace quill::gif {
 
@@ -76,28 +75,6 @@ private:
     bool interlaced_;
     int pass_ = 0;
     int y_ = 0;
-};
-
-// Buffers the stream for a reader's or writer's call unless the caller has
-// already given it a buffer (tests use tiny ones).
-class BufferingScope {
-public:
-    explicit BufferingScope(FileStream& stream) : stream_(stream), started_(stream.bufferSize() == 0)
-    {
-        if (started_)
-            stream_.startBuffering();
-    }
-    ~BufferingScope()
-    {
-        if (started_)
-            stream_.endBuffering();
-    }
-    BufferingScope(const BufferingScope&) = delete;
-    BufferingScope& operator=(const BufferingScope&) = delete;
-
-private:
-    FileStream& stream_;
-    bool started_;
 };
 
 } // namespace quill::gif

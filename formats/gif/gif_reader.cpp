@@ -9,6 +9,7 @@
 #include "formats/gif/gif_codec.h"
 #include "formats/gif/gif_format.h"
 #include "formats/gif/gif_lzw_decoder.h"
+#include "formats/stream_buffering.h"
 
 namespace quill {
 
@@ -299,7 +300,7 @@ ResultCode GifFileReader::decodeImage(const ImageDescriptor& d, const ColorTable
 
 int CountGifImages(FileStream& stream)
 {
-    BufferingScope buffering(stream);
+    StreamBuffering buffering(stream);
     int count = 0;
     if (readSignature(stream)) {
         const LogicalScreen screen = readLogicalScreen(stream);
@@ -332,7 +333,7 @@ void ReadGif(CodecJob& job, int first, int count)
         job.frames.resize(size_t(count));
     GifFileReader reader(job, first, count);
     {
-        BufferingScope buffering(*job.stream);
+        StreamBuffering buffering(*job.stream);
         job.resultCode = reader.run();
     }
     if (job.resultCode != ResultCode::Ok) {

@@ -12,6 +12,7 @@
 #include "formats/gif/gif_frame_prep.h"
 #include "formats/gif/lzw_encoder.h"
 #include "formats/icon_record.h"
+#include "formats/stream_buffering.h"
 
 namespace quill {
 
@@ -244,7 +245,7 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
     --index;
 
     const bool is89a = options.subType == 1;
-    BufferingScope buffering(s);
+    StreamBuffering buffering(s);
     writeHeader(s, is89a);
     IndexCensus census = takeIndexCensus(*prepared->image);
     const int globalBits = tableBitsFor(census.highestUsed);
