@@ -1,5 +1,6 @@
 #include "formats/format_table.h"
 
+#include "formats/gif/gif_codec.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pict/pict_codec.h"
 
@@ -10,7 +11,7 @@ namespace {
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
     {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
-    {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
+    {FormatCode::Gif, {"gif", nullptr}, "gif", readGifFile, writeGifFile, CountGifImages},
     {FormatCode::Pict, {"pct", nullptr}, "pct", ReadPict, WritePict},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", ReadPcx, WritePcx},
     {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},
