@@ -1,5 +1,8 @@
 #include "formats/format_table.h"
 
+#include "formats/pcx/pcx_codec.h"
+#include "formats/pict/pict_codec.h"
+
 namespace quill {
 
 namespace {
@@ -8,8 +11,8 @@ const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
     {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
     {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
-    {FormatCode::Pict, {"pct", nullptr}, "pct", nullptr, nullptr},
-    {FormatCode::Pcx, {"pcx", nullptr}, "pcx", nullptr, nullptr},
+    {FormatCode::Pict, {"pct", nullptr}, "pct", ReadPict, WritePict},
+    {FormatCode::Pcx, {"pcx", nullptr}, "pcx", ReadPcx, WritePcx},
     {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},
     {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", nullptr, nullptr},
     {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
