@@ -6,6 +6,7 @@
 #include "processing/canvas.h"
 #include "processing/filters.h"
 #include "processing/pixel_math.h"
+#include "processing/resize_nearest.h"
 #include "processing/rotate.h"
 #include "processing/tone.h"
 
@@ -325,14 +326,10 @@ private:
     bool resize()
     {
         const EditOp& op = *op_;
-        if (op.method == ResampleMethod::Nearest)
-            return fail(0, "nearest-neighbour resizing is not available yet; choose another --method");
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            const ImageRef& image = target_.frames[i].image;
-            if (image && !acceptsFilteredResize(*image))
-                return fail(i + 1, "filtered resizing needs a 24-bit or grayscale image, not " + modeName(*image) +
-                                       "; use --method nearest");
-        }
+        const bool nearest = op.method == ResampleMethod::Nearest;
+        if (!nearest && !checkModes("filtered resizing needs a 24-bit or grayscale image (or --method nearest)",
+                                    acceptsFilteredResize))
+            return false;
         // Frames scale with the screen, so an animation stays together; a
         // frame covering the whole screen becomes exactly W x H.
         const int64_t sw = std::max(1, target_.screenWidth), sh = std::max(1, target_.screenHeight);
@@ -344,8 +341,9 @@ private:
             const int h =
                 int(std::clamp<int64_t>(int64_t(f.image->height()) * op.height / sh, 1, RasterImage::kMaxSide));
             if (w != f.image->width() || h != f.image->height()) {
-                ResultCode code = ResultCode::Ok;
-                auto out = ResizeFiltered(*f.image, w, h, op.method, callbacks_, &code);
+                ResultCode code = ResultCode::Memory;
+                auto out = nearest ? ResizeNearest(*f.image, w, h)
+                                   : ResizeFiltered(*f.image, w, h, op.method, callbacks_, &code);
                 if (!out)
                     return failCode(i + 1, code);
                 f.image = std::move(out);

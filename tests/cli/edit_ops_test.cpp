@@ -159,6 +159,18 @@ TEST(ApplyEdits, ResizeScalesFramesWithTheScreen)
     EXPECT_EQ(t.frames[1].top, 5);
 }
 
+TEST(ApplyEdits, NearestResizeTakesAnyMode)
+{
+    for (int depth : {1, 4, 8, 24}) {
+        auto t = single(makePatternImage(4, 3, depth, 1, true));
+        std::string error;
+        ASSERT_TRUE(applyEdits(t, opsOf({"--resize", "8x9"}), {}, error)) << error;
+        EXPECT_EQ(t.frames[0].image->width(), 8);
+        EXPECT_EQ(t.frames[0].image->height(), 9);
+        EXPECT_EQ(t.frames[0].image->bitsPerPixel(), depth);
+    }
+}
+
 TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
 {
     struct Case {
@@ -173,7 +185,7 @@ TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
         {{"--emboss", "0,45"}, 4, "not 4-bit indexed colour"},
         {{"--brightness", "5"}, 1, "does not apply to 1-bit images"},
         {{"--transparency", "10"}, 8, "needs a 24-bit image"},
-        {{"--resize", "5x5", "--method", "bicubic"}, 8, "use --method nearest"},
+        {{"--resize", "5x5", "--method", "bicubic"}, 8, "(or --method nearest), not 8-bit indexed colour"},
     };
     for (const Case& c : cases) {
         EditTarget t;
