@@ -17,7 +17,8 @@ if [ ! -x "$build/bench/codec_convert" ]; then
     cmake --build "$build" -j2 --target codec_convert >/dev/null
 fi
 ours=$build/bench/codec_convert
-work=$(mktemp -d)
+# Files live in memory where possible, so that disk speed does not dominate.
+work=$(mktemp -d -p "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
@@ -42,7 +43,7 @@ bench() { # name, then commands as "label=command"
         label=${pair%%=*}; cmd=${pair#*=}
         args+=(-n "$label" "$cmd")
     done
-    hyperfine -w 1 -r 5 -N --export-markdown "$name.md" "${args[@]}" | grep -E '^(Benchmark|  Time)' || true
+    hyperfine -w 2 -r 10 -N --export-markdown "$name.md" "${args[@]}" | grep -E '^(Benchmark|  Time)' || true
     for pair in "$@"; do
         label=${pair%%=*}; cmd=${pair#*=}
         # shellcheck disable=SC2086
