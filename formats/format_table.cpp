@@ -1,5 +1,7 @@
 #include "formats/format_table.h"
 
+#include "formats/tiff/tiff_codec.h"
+
 namespace quill {
 
 namespace {
@@ -10,7 +12,7 @@ const FormatInfo kFormats[] = {
     {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
     {FormatCode::Pict, {"pct", nullptr}, "pct", nullptr, nullptr},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", nullptr, nullptr},
-    {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},
+    {FormatCode::Tiff, {"tif", nullptr}, "tif", ReadTiff, WriteTiff},
     {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", nullptr, nullptr},
     {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
 };
