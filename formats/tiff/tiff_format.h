@@ -67,11 +67,11 @@ inline constexpr uint16_t kCieLab = 7;
 
 inline constexpr uint32_t kSubfileTransparencyMask = 4; // NewSubfileType of the mask IFD
 inline constexpr uint16_t kPredictorNone = 1;
-inline constexpr uint16_t kPredictorHorizontal = 2;       // each byte stored as the difference to one sample back
-inline constexpr uint16_t kPlanarChunky = 1;              // samples of a pixel stored together
-inline constexpr uint16_t kFillOrderLeastSignificant = 2; // the first pixel of a byte is its lowest bit
-inline constexpr uint32_t kT4TwoDimensional = 1;          // T4Options bit 0: rows may be coded 2-D
-inline constexpr uint16_t kExtraSampleAssociatedAlpha = 1;
+inline constexpr uint16_t kPredictorHorizontal = 2;          // each byte stored as the difference to one sample back
+inline constexpr uint16_t kPlanarChunky = 1;                 // samples of a pixel stored together
+inline constexpr uint16_t kFillOrderLeastSignificant = 2;    // the first pixel of a byte is its lowest bit
+inline constexpr uint32_t kT4TwoDimensional = 1;             // T4Options bit 0: rows may be coded 2-D
+inline constexpr uint16_t kExtraSampleUnassociatedAlpha = 2; // colours stored as they are, not premultiplied
 inline constexpr uint32_t kRowsPerStripDefault = 2147483647;
 
 // The writer keeps every strip at or below this many bytes (one row at least).

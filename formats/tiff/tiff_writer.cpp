@@ -192,7 +192,7 @@ std::vector<Entry> imageEntries(const FilePlan& p, uint32_t width, uint32_t heig
     if (p.colorMap)
         e.push_back({tag::kColorMap, type::kShort, uint32_t(3u << p.bits), uint32_t(p.image.dataEnd())});
     if (p.alphaSample)
-        e.push_back({tag::kExtraSamples, type::kShort, 1, kExtraSampleAssociatedAlpha});
+        e.push_back({tag::kExtraSamples, type::kShort, 1, kExtraSampleUnassociatedAlpha});
     return e;
 }
 
