@@ -19,12 +19,20 @@ enum class FormatCode : int {
     PhotoCd = 7, // in the extension table only: no codec reads or writes it
 };
 
+// Counts the images a file holds, reading from the stream's start; 0 when
+// the file holds none or is not of the format.
+using ImageCounter = int (*)(FileStream& stream);
+
 struct FormatInfo {
     FormatCode code;
     std::array<const char*, 2> extensions; // recognised in any letter case; unused slots null
     const char* appendedExtension;         // what appendExtension adds
     CodecFunction reader;                  // null: reading gives result 3
     CodecFunction writer;                  // null: writing gives result 3
+    // Null: a file holds exactly one image, which the codec reads into and
+    // writes from the job's image. Set: files hold several images; the codec
+    // works on the job's frames, screen size and loop count instead.
+    ImageCounter counter = nullptr;
 };
 
 // The entry of a code; Unknown (and any value outside the table) gives the

@@ -1,0 +1,91 @@
+#include "formats/file_dialog.h"
+
+#include "core/host.h"
+#include "formats/file_names.h"
+
+namespace quill {
+
+namespace {
+constexpr FormatCode kSaveFilterFormats[] = {FormatCode::Bmp,  FormatCode::Gif,  FormatCode::Pcx,
+                                             FormatCode::Pict, FormatCode::Tiff, FormatCode::Jpeg};
+} // namespace
+
+const std::vector<std::string>& openDialogFilters()
+{
+    static const std::vector<std::string> filters = {
+        "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.tif; *.jpg",
+        "Windows Bitmap (*.BMP; *.DIB) | *.bmp; *.dib",
+        "CompuServe (*.GIF) | *.gif",
+        "PC Paintbrush (*.PCX) | *.pcx",
+        "Macintosh PICT (*.PCT) | *.pct",
+        "TIFF (*.TIF) | *.tif",
+        "JPEG (*.JPG) | *.jpg",
+        "All Files (*.*) | *.*",
+    };
+    return filters;
+}
+
+const std::vector<std::string>& saveDialogFilters()
+{
+    // The format entries of the open list, without "All Supported" and "All Files".
+    static const std::vector<std::string> filters(openDialogFilters().begin() + 1, openDialogFilters().end() - 1);
+    return filters;
+}
+
+int saveFilterIndexOf(FormatCode code)
+{
+    for (int i = 0; i < int(std::size(kSaveFilterFormats)); ++i)
+        if (kSaveFilterFormats[i] == code)
+            return i + 1;
+    return 0;
+}
+
+FormatCode formatOfSaveFilter(int filterIndex)
+{
+    if (filterIndex < 1 || filterIndex > int(std::size(kSaveFilterFormats)))
+        return FormatCode::Unknown;
+    return kSaveFilterFormats[filterIndex - 1];
+}
+
+FileDialogMemory& fileDialogMemory()
+{
+    static FileDialogMemory memory;
+    return memory;
+}
+
+std::optional<std::vector<std::filesystem::path>> chooseImageFile(bool forOpening, FormatCode format,
+                                                                  const std::string& title, bool allowMultiple)
+{
+    Host& host = currentHost();
+    SettingsStore& store = host.settings();
+    FileDialogMemory& memory = fileDialogMemory();
+    const StringSetting& folderSetting = forOpening ? settings::kOpenPath : settings::kSavePath;
+
+    FileChoice choice;
+    choice.forOpening = forOpening;
+    choice.allowMultiple = forOpening && allowMultiple;
+    choice.title = title;
+    choice.filters = forOpening ? openDialogFilters() : saveDialogFilters();
+    choice.initialFolder = store.read(folderSetting);
+    if (forOpening) {
+        choice.filterIndex = memory.openFilterIndex;
+    } else {
+        const int preselected = saveFilterIndexOf(format);
+        choice.filterIndex = preselected ? preselected : memory.saveFilterIndex;
+    }
+
+    auto chosen = host.chooseFiles(choice);
+    (forOpening ? memory.openFilterIndex : memory.saveFilterIndex) = choice.filterIndex;
+    if (!chosen || chosen->empty())
+        return std::nullopt;
+
+    if (!forOpening) {
+        auto& path = chosen->front();
+        if (formatFromName(path) == FormatCode::Unknown)
+            path = appendExtension(formatOfSaveFilter(choice.filterIndex), path);
+    }
+    store.write(folderSetting, chosen->front().parent_path().string());
+    return chosen;
+}
+
+} // namespace quill

@@ -1,0 +1,186 @@
+#include "formats/image_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/file_stream.h"
+#include "core/host.h"
+#include "formats/atomic_file.h"
+#include "formats/codec_job.h"
+#include "formats/file_dialog.h"
+#include "formats/file_names.h"
+#include "formats/frame_output.h"
+#include "formats/save_layout.h"
+
+namespace quill {
+
+namespace {
+
+bool openForReading(FileStream& stream, const std::filesystem::path& path)
+{
+    if (stream.open(path, FileStream::Mode::Read))
+        return true;
+    postMessage(Severity::Error, "Cannot open \"" + path.string() + "\": " + std::strerror(errno) + ".");
+    return false;
+}
+
+// Runs the writer into a temporary file that then replaces the target.
+ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction writer, CodecJob& job)
+{
+    AtomicFileWriter file;
+    if (const ResultCode opened = file.open(target); !succeeded(opened))
+        return opened;
+    job.stream = &file.stream();
+    job.resultCode = ResultCode::Ok;
+    writer(job);
+    job.stream = nullptr;
+    if (!succeeded(job.resultCode))
+        return job.resultCode; // the temporary file goes with `file`
+    return file.commit();
+}
+
+// The name frame f is written to, after the overwrite rule; Exists when the
+// rule refuses.
+ResultCode targetName(const std::filesystem::path& requested, bool numbered, size_t f, OverwriteMode mode,
+                      std::filesystem::path& target)
+{
+    target = numbered && f > 0 ? numberedFileName(requested, int(f)) : requested;
+    if (!nameIsTaken(target) || mode == OverwriteMode::Replace)
+        return ResultCode::Ok;
+    if (mode == OverwriteMode::NewName) {
+        if (auto unused = unusedFileName(target)) {
+            target = *unused;
+            return ResultCode::Ok;
+        }
+    }
+    return ResultCode::Exists;
+}
+
+} // namespace
+
+int countImagesInFile(const std::filesystem::path& path)
+{
+    const FormatInfo& info = formatInfo(formatFromName(path));
+    if (!info.reader)
+        return 0;
+    if (!info.counter)
+        return 1;
+    FileStream stream;
+    if (!stream.open(path, FileStream::Mode::Read))
+        return 0;
+    return info.counter(stream);
+}
+
+ResultCode readImageFile(ImageFileRequest& request)
+{
+    request.frames.clear();
+    if (request.fileName.empty()) {
+        auto chosen = chooseImageFile(true, FormatCode::Bmp);
+        if (!chosen)
+            return ResultCode::Aborted;
+        request.fileName = chosen->front();
+    }
+    if (request.callbacks.aborted())
+        return ResultCode::Aborted;
+
+    const FormatInfo& info = formatInfo(formatFromName(request.fileName));
+    if (!info.reader)
+        return ResultCode::Format;
+    FileStream stream;
+    if (!openForReading(stream, request.fileName))
+        return ResultCode::Reported;
+
+    CodecJob job;
+    job.stream = &stream;
+    job.callbacks = request.callbacks;
+    job.budget.limit = currentHost().pixelLimitPerFile();
+    int count = 1;
+    if (info.counter) {
+        count = info.counter(stream);
+        if (count <= 0)
+            return ResultCode::Corrupt;
+        stream.seek(0, FileStream::Origin::Start);
+        stream.clearEnd();
+    }
+    try {
+        job.frames = makeFrames(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return ResultCode::Memory;
+    }
+    info.reader(job);
+    stream.close();
+    if (!succeeded(job.resultCode))
+        return job.resultCode;
+
+    if (info.counter) {
+        request.frames = std::move(job.frames);
+        request.screenWidth = job.screenWidth;
+        request.screenHeight = job.screenHeight;
+        request.loopCount = job.loopCount;
+    } else {
+        if (!job.image)
+            return ResultCode::Internal;
+        request.frames = makeFrames(1);
+        request.frames[0].image = job.image;
+        request.screenWidth = int16_t(job.image->width());
+        request.screenHeight = int16_t(job.image->height());
+        request.loopCount = 0;
+    }
+    return ResultCode::Ok;
+}
+
+ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
+{
+    if (request.frames.empty())
+        return ResultCode::Internal;
+    if (request.fileName.empty()) {
+        auto chosen = chooseImageFile(false, FormatCode::Bmp);
+        if (!chosen)
+            return ResultCode::Aborted;
+        request.fileName = chosen->front();
+    }
+    if (request.callbacks.aborted())
+        return ResultCode::Aborted;
+
+    const FormatCode format = formatFromName(request.fileName);
+    const FormatInfo& info = formatInfo(format);
+    if (!info.writer)
+        return ResultCode::Format;
+    FileLayout layout;
+    if (const ResultCode chosen = chooseFileLayout(format, layout); !succeeded(chosen))
+        return chosen;
+
+    const bool oneFile = layout == FileLayout::AllFramesInOneFile;
+    const size_t fileCount = oneFile ? 1 : request.frames.size();
+    for (size_t f = 0; f < fileCount; ++f) {
+        std::filesystem::path target;
+        if (const ResultCode named = targetName(request.fileName, fileCount > 1, f, mode, target); !succeeded(named))
+            return named;
+
+        CodecJob job;
+        job.callbacks = request.callbacks;
+        if (!oneFile) {
+            FrameOutput output;
+            if (const ResultCode prepared =
+                    prepareFrameOutput(request.frames[f], request.screenWidth, request.screenHeight, output);
+                !succeeded(prepared))
+                return prepared;
+            if (!output.image)
+                continue; // nothing of this frame lies on the screen
+            job.image = std::move(output.image);
+            job.onlyFrame = int(f);
+        }
+        if (info.counter) {
+            job.image.reset();
+            job.screenWidth = request.screenWidth;
+            job.screenHeight = request.screenHeight;
+            job.frames = request.frames;
+            job.loopCount = request.loopCount;
+        }
+        if (const ResultCode written = writeOneFile(target, info.writer, job); !succeeded(written))
+            return written;
+    }
+    return ResultCode::Ok;
+}
+
+} // namespace quill

@@ -1,0 +1,54 @@
+// The one door between documents and image files: reading a file of any
+// supported format into frames, and writing frames to one or more files.
+//
+// The format follows the file name's extension (formatFromName). Writing
+// goes through a temporary file beside the target that replaces it in one
+// step, so a failed save never damages an existing file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/frame.h"
+#include "core/progress.h"
+#include "core/result_code.h"
+
+namespace quill {
+
+struct ImageFileRequest {
+    // Empty: the file dialog asks for a name, which is stored here.
+    std::filesystem::path fileName;
+    Callbacks callbacks;     // abort and progress, either may be absent
+    int16_t screenWidth = 0; // logical screen (canvas)
+    int16_t screenHeight = 0;
+    FrameList frames;      // the frames read or to write
+    int16_t loopCount = 0; // 0 for formats without animation, -1 loop forever
+};
+
+enum class OverwriteMode : int {
+    Refuse = 0,  // an existing target fails the save with Exists
+    Replace = 1, // an existing target is replaced
+    NewName = 2, // an existing "a.bmp" makes the save choose "a-1.bmp", "a-2.bmp", ...
+};
+
+// Images a file holds: 0 for unknown formats (and Photo CD) and files that
+// cannot be opened, the codec's count for multi-image formats, else 1.
+int countImagesInFile(const std::filesystem::path& path);
+
+// Reads the file into the request's frames, screen size and loop count; a
+// single image becomes one frame at (0, 0) on a screen of its size. On any
+// failure the request holds no frames. Results: Aborted (dialog cancelled or
+// abort before starting), Format (unknown format), Reported (the file could
+// not be opened: a message names it), or the codec's result.
+ResultCode readImageFile(ImageFileRequest& request);
+
+// Writes the request's frames. Formats holding one image per file get one
+// file per frame: frame f > 0 goes to a numbered name ("anim   1.bmp"), each
+// frame's selection is merged and the frame cut to the logical screen, and a
+// frame with nothing on the screen writes no file. Results: Internal (no
+// frames), Aborted, Format, Exists (mode Refuse), Memory, Reported (the file
+// could not be replaced: a message says why), or the codec's result; files
+// already written by earlier frames stay.
+ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode);
+
+} // namespace quill

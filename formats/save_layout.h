@@ -1,0 +1,20 @@
+// How the frames of a save are spread over files.
+#pragma once
+
+#include "core/result_code.h"
+#include "formats/format_table.h"
+
+namespace quill {
+
+enum class FileLayout {
+    OneFilePerFrame,   // frame f > 0 goes to a numbered name ("anim   1.bmp")
+    AllFramesInOneFile // the format's codec writes every frame into the one file
+};
+
+// Decides the layout of a save in the given format. Formats holding one
+// image per file always take one file per frame; a format whose files hold
+// several images may ask the user (an options prompt through the host):
+// a cancelled prompt gives Aborted.
+ResultCode chooseFileLayout(FormatCode format, FileLayout& layout);
+
+} // namespace quill
