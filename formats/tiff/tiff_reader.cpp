@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "core/raster_image.h"
+#include "formats/gif/tiff_lzw_decoder.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_format.h"
@@ -339,11 +341,43 @@ struct FaxRows {
     bool decodeRow(uint8_t* row, size_t) { return decoder.decodeRow(row); }
 };
 
-using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows>;
+// LZW decodes from the strip's bytes in memory. A row the data does not fill
+// stays zero.
+struct LzwRows {
+    std::vector<uint8_t> strip;
+    std::unique_ptr<TiffLzwDecoder> decoder;
+    bool decodeRow(uint8_t* row, size_t n)
+    {
+        std::memset(row, 0, n);
+        decoder->decodeRow(row);
+        return true;
+    }
+};
 
-StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, uint64_t budget, bool reverse)
+// Old-style LZW (codes least significant bit first, from early libtiff) starts
+// with a clear code that reads as a first byte 0 and a second with bit 0 set.
+bool isOldStyleLzw(const std::vector<uint8_t>& strip) { return strip.size() >= 2 && strip[0] == 0 && (strip[1] & 1); }
+
+LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape, uint16_t predictor)
+{
+    LzwRows rows;
+    rows.strip.resize(size_t(budget));
+    rows.strip.resize(stream.read(rows.strip.data(), rows.strip.size()));
+    if (isOldStyleLzw(rows.strip))
+        fail(ResultCode::Compression);
+    const int distance = predictor == kPredictorHorizontal ? shape.sampleBytes : 0;
+    rows.decoder =
+        std::make_unique<TiffLzwDecoder>(rows.strip.data(), rows.strip.size(), int(shape.fileRowBytes), distance);
+    return rows;
+}
+
+using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows>;
+
+StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const ImageShape& shape, uint64_t budget,
+                         bool reverse)
 {
     switch (d.compression) {
+    case compression::kLzw: return makeLzwRows(stream, budget, shape, d.predictor);
     case compression::kNone: return RawRows{stream, reverse};
     case compression::kPackBits: return PackBitsRows{stream, budget, reverse};
     case compression::kCcittHuffman:
@@ -451,7 +485,7 @@ void decodeStrips(TiffInput& in, const TiffDirectory& d, const ImageShape& shape
             budget = std::min<uint64_t>(budget, table.byteCounts[s]);
         budget = std::min(budget, inputCap(d.compression, uint64_t(rows), shape.fileRowBytes, uint64_t(width)));
         in.seekTo(offset);
-        StripDecoder decoder = makeDecoder(in.stream, d, budget, reverse);
+        StripDecoder decoder = makeDecoder(in.stream, d, shape, budget, reverse);
         for (int r = 0; r < rows; ++r, ++y) {
             uint8_t* row = sink.begin(y);
             const bool ok =

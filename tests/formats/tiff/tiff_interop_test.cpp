@@ -140,12 +140,17 @@ TEST(TiffInterop, ReadsFilesMadeByNetpbmLibtiffAndImagemagick)
         ASSERT_EQ(
             testing::runTool({"pamtotiff", "-packbits", "-rowsperstrip", "5", src.string()}, nullptr, {}, packbits), 0);
         EXPECT_TRUE(decodesTo(packbits, want));
-        for (const char* c : {"packbits", "none"}) {
+        const auto lzw = dir / "lzw.tif";
+        ASSERT_EQ(testing::runTool({"pamtotiff", "-lzw", "-rowsperstrip", "9", src.string()}, nullptr, {}, lzw), 0);
+        EXPECT_TRUE(decodesTo(lzw, want));
+        for (const char* c : {"packbits", "none", "lzw", "lzw:2"}) {
+            if (std::string(c) == "lzw:2" && std::string(s.magic) == "P4")
+                continue; // libtiff differences whole samples of 8 bits or more only
             const auto copied = dir / (std::string("tiffcp-") + c + ".tif");
             ASSERT_EQ(testing::runTool({"tiffcp", "-c", c, "-r", "7", none.string(), copied.string()}), 0);
             EXPECT_TRUE(decodesTo(copied, want)) << c;
         }
-        for (const char* c : {"None", "RLE"}) {
+        for (const char* c : {"None", "RLE", "LZW"}) {
             const auto converted = dir / (std::string("im-") + c + ".tif");
             ASSERT_EQ(testing::runTool({"convert", src.string(), "-compress", c, converted.string()}), 0);
             EXPECT_TRUE(decodesTo(converted, want)) << c;
@@ -154,6 +159,9 @@ TEST(TiffInterop, ReadsFilesMadeByNetpbmLibtiffAndImagemagick)
             const auto rgba = dir / "rgba.tif";
             ASSERT_EQ(testing::runTool({"tiff2rgba", none.string(), rgba.string()}), 0);
             EXPECT_TRUE(decodesTo(rgba, want));
+            const auto rgbaLzw = dir / "rgba-lzw.tif"; // horizontal differencing 4 bytes apart
+            ASSERT_EQ(testing::runTool({"tiffcp", "-c", "lzw:2", "-r", "3", rgba.string(), rgbaLzw.string()}), 0);
+            EXPECT_TRUE(decodesTo(rgbaLzw, want));
         }
     }
 }
