@@ -1,5 +1,6 @@
 #include "formats/format_table.h"
 
+#include "formats/jpeg/jpeg_codec.h"
 #include "formats/tiff/tiff_codec.h"
 
 namespace quill {
@@ -13,7 +14,7 @@ const FormatInfo kFormats[] = {
     {FormatCode::Pict, {"pct", nullptr}, "pct", nullptr, nullptr},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", nullptr, nullptr},
     {FormatCode::Tiff, {"tif", nullptr}, "tif", ReadTiff, WriteTiff},
-    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", nullptr, nullptr},
+    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", ReadJpeg, WriteJpeg},
     {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
 };
 } // namespace
