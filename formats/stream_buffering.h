@@ -1,6 +1,6 @@
-// Buffers a codec's stream for the codec's run, unless the caller already
-// chose a buffer (tests pick tiny ones so that refills land inside headers
-// and rows). Ending the buffering flushes pending writes.
+// Buffers a stream for the lifetime of a codec call and releases the buffer
+// on every return path. A stream the caller has already buffered (tests use a
+// tiny buffer so that refills land inside headers) is left as it is.
 #pragma once
 
 #include "core/file_stream.h"

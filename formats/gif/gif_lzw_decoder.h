@@ -1,0 +1,62 @@
+// GifLzwDecoder: LZW codes packed least significant bit first into the data
+// sub-blocks of a GIF image (a length byte 1..255, then that many bytes; a
+// zero length ends the data).
+//
+// Example, minimum code size 2 (clear 4, end 5, codes 3 bits wide): the codes
+// 4, 1, 6, 5 pack into the bytes 0x8C 0x0B:
+//   0x8C = 1000 1100   bits 0-2 = 100 (4), bits 3-5 = 001 (1), bits 6-7 = 10
+//   0x0B = 0000 1011   bit 0 = 1 -> with the two above 110 (6), bits 1-3 = 101 (5)
+// which decode to the pixels 1, 1, 1.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/file_stream.h"
+#include "formats/gif/lzw_decoder.h"
+
+namespace quill {
+
+class GifLzwDecoder final : public LzwDecoder {
+public:
+    // minCodeSize must be 0 .. kMaxMinimumCodeSize (the reader checks it).
+    // Reads the first codes of the data. Rows receive rowWidth pixels stored
+    // at bitsPerPixel (1, 4 or 8).
+    GifLzwDecoder(FileStream& stream, int minCodeSize, int rowWidth, int bitsPerPixel);
+
+    int readCode() override
+    {
+        while (bitCount_ < codeWidth()) {
+            if (blockPos_ == blockLength_ && !nextBlock())
+                return -1;
+            bits_ |= uint32_t(block_[blockPos_++]) << bitCount_;
+            bitCount_ += 8;
+        }
+        const int code = int(bits_ & ((1u << codeWidth()) - 1));
+        bits_ >>= codeWidth();
+        bitCount_ -= codeWidth();
+        return code;
+    }
+
+    int decodeRow(uint8_t* row) override;
+
+    // Skips what is left of the image's data up to and including the
+    // zero-length sub-block (unless it has been read already).
+    void skipRemainingData();
+
+private:
+    bool nextBlock();
+
+    FileStream& stream_;
+    int rowWidth_;
+    int bitsPerPixel_;
+    std::vector<uint8_t> indices_; // one byte per pixel, for 1- and 4-bit rows
+    uint8_t block_[255] = {};
+    int blockPos_ = 0;
+    int blockLength_ = 0;
+    bool dataEnded_ = false; // the zero-length sub-block or the end of the file was met
+    uint32_t bits_ = 0;      // bits read but not yet used, lowest first
+    int bitCount_ = 0;
+};
+
+} // namespace quill

@@ -1,0 +1,371 @@
+#include "processing/rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/pixel_access.h"
+#include "processing/pixel_math.h"
+
+namespace quill {
+
+namespace {
+
+// One plane of packed rows: an image's pixels, or its mask (8 bits per pixel
+// for 24-bit images, 1 bit otherwise).
+struct Plane {
+    const uint8_t* rows;
+    int rowBytes;
+    int bitsPerPixel;
+    const uint8_t* row(int y) const { return rows + size_t(y) * size_t(rowBytes); }
+};
+
+struct MutablePlane {
+    uint8_t* rows;
+    int rowBytes;
+    int bitsPerPixel;
+    uint8_t* row(int y) const { return rows + size_t(y) * size_t(rowBytes); }
+};
+
+inline void copyPixel(const uint8_t* from, int fx, uint8_t* to, int tx, int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 24: std::memcpy(to + 3 * tx, from + 3 * fx, 3); break;
+    case 8: to[tx] = from[fx]; break;
+    default: setIndex(to, tx, bitsPerPixel, getIndex(from, fx, bitsPerPixel)); break;
+    }
+}
+
+// Moves every pixel of a plane to its quarter-turned place. dst has the
+// turned size; the work goes in tiles so both planes stay in cache.
+void turnPlane(const Plane& src, int width, int height, const MutablePlane& dst, int degrees)
+{
+    constexpr int kTile = 64;
+    const int outWidth = degrees == 180 ? width : height;
+    const int outHeight = degrees == 180 ? height : width;
+    for (int ty = 0; ty < outHeight; ty += kTile)
+        for (int tx = 0; tx < outWidth; tx += kTile)
+            for (int i = ty; i < std::min(outHeight, ty + kTile); ++i) {
+                uint8_t* out = dst.row(i);
+                for (int j = tx; j < std::min(outWidth, tx + kTile); ++j) {
+                    int sx, sy;
+                    if (degrees == 90) {
+                        sx = i;
+                        sy = height - 1 - j;
+                    } else if (degrees == 180) {
+                        sx = width - 1 - j;
+                        sy = height - 1 - i;
+                    } else {
+                        sx = width - 1 - i;
+                        sy = j;
+                    }
+                    copyPixel(src.row(sy), sx, out, j, src.bitsPerPixel);
+                }
+            }
+}
+
+void flipPlane(const Plane& src, int width, int height, const MutablePlane& dst, int axes)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = src.row((axes & flip::kVertical) ? height - 1 - y : y);
+        uint8_t* out = dst.row(y);
+        if (!(axes & flip::kHorizontal)) {
+            std::memcpy(out, in, size_t(src.rowBytes));
+            continue;
+        }
+        for (int x = 0; x < width; ++x)
+            copyPixel(in, width - 1 - x, out, x, src.bitsPerPixel);
+    }
+}
+
+int maskBits(const RasterImage& image) { return image.bitsPerPixel() == 24 ? 8 : 1; }
+
+// A new image of the given size with the source's depth and palette (and an
+// empty mask when asked for).
+std::unique_ptr<RasterImage> makeLike(const RasterImage& source, int width, int height, bool withMask)
+{
+    auto out = RasterImage::make(width, height, source.bitsPerPixel());
+    if (!out || (withMask && !out->createMask()))
+        return nullptr;
+    if (source.isIndexed()) {
+        ConstImageLock in(source);
+        ImageLock lock(*out);
+        std::memcpy(lock.palette(), in.palette(), size_t(source.paletteSize()) * sizeof(PaletteEntry));
+    }
+    out->testGrayRamp();
+    return out;
+}
+
+// The general path's geometry: the result pixel (px, py) is the rotated point
+// (px + minX, py + minY), whose source is (X c + Y s, Y c - X s).
+struct Rotation {
+    double c, s;
+    int minX, minY, width, height;
+};
+
+Rotation planRotation(int width, int height, int degrees)
+{
+    Rotation r{};
+    const double theta = degrees * kDegreesToRadians;
+    r.c = std::cos(theta);
+    r.s = std::sin(theta);
+    const double cornersX[4] = {0, double(width - 1), double(width - 1), 0};
+    const double cornersY[4] = {0, 0, double(height - 1), double(height - 1)};
+    long minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int k = 0; k < 4; ++k) {
+        const long x = roundHalfAway(cornersX[k] * r.c - cornersY[k] * r.s);
+        const long y = roundHalfAway(cornersX[k] * r.s + cornersY[k] * r.c);
+        if (k == 0 || x < minX)
+            minX = x;
+        if (k == 0 || x > maxX)
+            maxX = x;
+        if (k == 0 || y < minY)
+            minY = y;
+        if (k == 0 || y > maxY)
+            maxY = y;
+    }
+    r.minX = int(minX);
+    r.minY = int(minY);
+    r.width = int(std::min<long>(maxX - minX + 1, RasterImage::kMaxSide + 1));
+    r.height = int(std::min<long>(maxY - minY + 1, RasterImage::kMaxSide + 1));
+    return r;
+}
+
+// The result columns of row Y whose source point can satisfy
+// low < a X + b < high for both source axes, widened by two pixels so that
+// rounding never drops a column; the exact test is made per pixel.
+void candidateColumns(const Rotation& r, int Y, double lowX, double highX, double lowY, double highY, int& from,
+                      int& to)
+{
+    double xa = r.minX, xb = r.minX + r.width - 1;
+    auto limit = [&](double a, double b, double low, double high) {
+        if (std::fabs(a) < 1e-12) {
+            if (!(b > low - 1 && b < high + 1))
+                xb = xa - 1;
+            return;
+        }
+        double p = (low - b) / a, q = (high - b) / a;
+        if (p > q)
+            std::swap(p, q);
+        xa = std::max(xa, std::floor(p) - 2);
+        xb = std::min(xb, std::ceil(q) + 2);
+    };
+    limit(r.c, Y * r.s, lowX, highX);
+    limit(-r.s, Y * r.c, lowY, highY);
+    from = xb < xa ? 0 : int(xa) - r.minX;
+    to = xb < xa ? -1 : int(xb) - r.minX;
+}
+
+// 24-bit: bilinear interpolation weighted by opacity.
+void rotateFullColor(const RasterImage& source, RasterImage& out, const Rotation& r)
+{
+    const int width = source.width(), height = source.height();
+    ConstImageLock in(source);
+    ImageLock lock(out);
+    const bool masked = source.hasMask();
+    for (int py = 0; py < r.height; ++py) {
+        const int Y = py + r.minY;
+        int from, to;
+        candidateColumns(r, Y, -1, width, -1, height, from, to);
+        uint8_t* pixel = lock.row(py);
+        uint8_t* opacity = lock.maskRow(py);
+        for (int px = from; px <= to; ++px) {
+            const double X = px + r.minX;
+            const double sx = X * r.c + Y * r.s;
+            const double sy = Y * r.c - X * r.s;
+            if (!(sx > -1 && sx < width && sy > -1 && sy < height))
+                continue;
+            int x0 = 0, y0 = 0;
+            double fx = 0, fy = 0;
+            if (sx >= 0) {
+                x0 = int(std::floor(sx));
+                fx = sx - x0;
+            }
+            if (sy >= 0) {
+                y0 = int(std::floor(sy));
+                fy = sy - y0;
+            }
+            // A neighbour beyond the right or bottom edge stands in with (x0, y0).
+            const bool right = x0 + 1 < width, below = y0 + 1 < height;
+            const int x1 = right ? x0 + 1 : x0;
+            const int y1 = below ? y0 + 1 : y0;
+            const uint8_t* p00 = in.row(y0) + 3 * x0;
+            const uint8_t* p10 = right ? in.row(y0) + 3 * x1 : p00;
+            const uint8_t* p01 = below ? in.row(y1) + 3 * x0 : p00;
+            const uint8_t* p11 = right && below ? in.row(y1) + 3 * x1 : p00;
+            double a00 = 255, a10 = 255, a01 = 255, a11 = 255;
+            if (masked) {
+                a00 = in.maskRow(y0)[x0];
+                a10 = right ? in.maskRow(y0)[x1] : a00;
+                a01 = below ? in.maskRow(y1)[x0] : a00;
+                a11 = right && below ? in.maskRow(y1)[x1] : a00;
+            }
+            const double wa00 = (1 - fx) * (1 - fy) * a00;
+            const double wa10 = fx * (1 - fy) * a10;
+            const double wa01 = (1 - fx) * fy * a01;
+            const double wa11 = fx * fy * a11;
+            const double total = wa00 + wa10 + wa01 + wa11;
+            opacity[px] = clampToByte(total);
+            if (total == 0)
+                continue;
+            for (int ch = 0; ch < 3; ++ch)
+                pixel[3 * px + ch] =
+                    clampToByte((wa00 * p00[ch] + wa10 * p10[ch] + wa01 * p01[ch] + wa11 * p11[ch]) / total);
+        }
+    }
+}
+
+// 1-, 4- and 8-bit: the nearest source pixel's index.
+void rotateIndexed(const RasterImage& source, RasterImage& out, const Rotation& r)
+{
+    const int width = source.width(), height = source.height();
+    const int bits = source.bitsPerPixel();
+    ConstImageLock in(source);
+    ImageLock lock(out);
+    const bool masked = source.hasMask();
+    for (int py = 0; py < r.height; ++py) {
+        const int Y = py + r.minY;
+        int from, to;
+        candidateColumns(r, Y, -0.5, width - 0.5, -0.5, height - 0.5, from, to);
+        uint8_t* row = lock.row(py);
+        uint8_t* maskRow = lock.maskRow(py);
+        for (int px = from; px <= to; ++px) {
+            const double X = px + r.minX;
+            const long sx = roundHalfAway(X * r.c + Y * r.s);
+            const long sy = roundHalfAway(Y * r.c - X * r.s);
+            if (sx < 0 || sy < 0 || sx >= width || sy >= height)
+                continue;
+            copyPixel(in.row(int(sy)), int(sx), row, px, bits);
+            setBit(maskRow, px, masked ? getBit(in.maskRow(int(sy)), int(sx)) : 1);
+        }
+    }
+}
+
+// The smallest rectangle (exclusive right/bottom) holding every pixel with a
+// non-zero mask; empty when there is none.
+Rect opaqueBounds(const RasterImage& image)
+{
+    ConstImageLock lock(image);
+    Rect b{image.width(), image.height(), 0, 0};
+    const bool bytes = image.bitsPerPixel() == 24;
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t* m = lock.maskRow(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (bytes ? m[x] != 0 : getBit(m, x) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        b.left = std::min(b.left, first);
+        b.right = std::max(b.right, last + 1);
+        b.top = std::min(b.top, y);
+        b.bottom = y + 1;
+    }
+    return b;
+}
+
+} // namespace
+
+int normalizeAngle(long long degrees)
+{
+    if (degrees < 0)
+        degrees = 359 - ((359 - degrees) % 360);
+    return int(degrees % 360);
+}
+
+std::unique_ptr<RasterImage> RotateQuarter(const RasterImage& image, int degrees)
+{
+    if ((degrees != 90 && degrees != 180 && degrees != 270) || image.isEmpty())
+        return nullptr;
+    const int width = image.width(), height = image.height();
+    auto out = degrees == 180 ? makeLike(image, width, height, image.hasMask())
+                              : makeLike(image, height, width, image.hasMask());
+    if (!out)
+        return nullptr;
+    ConstImageLock in(image);
+    ImageLock lock(*out);
+    turnPlane({in.pixels(), image.rowBytes(), image.bitsPerPixel()}, width, height,
+              {lock.pixels(), out->rowBytes(), out->bitsPerPixel()}, degrees);
+    if (image.hasMask())
+        turnPlane({in.mask(), image.maskRowBytes(), maskBits(image)}, width, height,
+                  {lock.mask(), out->maskRowBytes(), maskBits(*out)}, degrees);
+    return out;
+}
+
+std::unique_ptr<RasterImage> FlipImage(const RasterImage& image, int axes)
+{
+    if (image.isEmpty())
+        return nullptr;
+    auto out = makeLike(image, image.width(), image.height(), image.hasMask());
+    if (!out)
+        return nullptr;
+    ConstImageLock in(image);
+    ImageLock lock(*out);
+    flipPlane({in.pixels(), image.rowBytes(), image.bitsPerPixel()}, image.width(), image.height(),
+              {lock.pixels(), out->rowBytes(), out->bitsPerPixel()}, axes);
+    if (image.hasMask())
+        flipPlane({in.mask(), image.maskRowBytes(), maskBits(image)}, image.width(), image.height(),
+                  {lock.mask(), out->maskRowBytes(), maskBits(*out)}, axes);
+    return out;
+}
+
+std::unique_ptr<RasterImage> RotateImage(const RasterImage& image, long long degrees, ResultCode* result)
+{
+    auto finish = [&](std::unique_ptr<RasterImage> out, ResultCode code) {
+        if (result)
+            *result = code;
+        return out;
+    };
+    if (image.isEmpty())
+        return finish(nullptr, ResultCode::Internal);
+    const int angle = normalizeAngle(degrees);
+    if (angle == 90 || angle == 180 || angle == 270) {
+        auto out = RotateQuarter(image, angle);
+        const ResultCode code = out ? ResultCode::Ok : ResultCode::Memory;
+        return finish(std::move(out), code);
+    }
+    const Rotation r = planRotation(image.width(), image.height(), angle);
+    auto out = makeLike(image, r.width, r.height, true);
+    if (!out)
+        return finish(nullptr, ResultCode::Memory);
+    if (image.bitsPerPixel() == 24)
+        rotateFullColor(image, *out, r);
+    else
+        rotateIndexed(image, *out, r);
+
+    const Rect bounds = opaqueBounds(*out);
+    if (bounds.right <= bounds.left)
+        return finish(nullptr, ResultCode::Ok);
+    if (bounds.left > 0 || bounds.top > 0 || bounds.right < out->width() || bounds.bottom < out->height()) {
+        auto trimmed = out->crop(bounds);
+        if (!trimmed)
+            return finish(nullptr, ResultCode::Memory);
+        trimmed->testGrayRamp();
+        out = std::move(trimmed);
+    }
+    return finish(std::move(out), ResultCode::Ok);
+}
+
+Placement keepCentre(int left, int top, int oldWidth, int oldHeight, int newWidth, int newHeight)
+{
+    const int centreX = left + oldWidth / 2;
+    const int centreY = top + oldHeight / 2;
+    return {centreX - newWidth / 2, centreY - newHeight / 2};
+}
+
+void RotateOptions::load(SettingsStore& settings)
+{
+    clockwise = settings.read(settings::kRotateDirection) != 0;
+    angle = std::clamp(settings.read(settings::kRotateAngle), 0, 360);
+}
+
+void RotateOptions::store(SettingsStore& settings) const
+{
+    settings.write(settings::kRotateDirection, clockwise ? 1 : 0);
+    settings.write(settings::kRotateAngle, angle);
+}
+
+} // namespace quill

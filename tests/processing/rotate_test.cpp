@@ -1,0 +1,237 @@
+#include "processing/rotate.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+#include "core/pixel_access.h"
+#include "tests/support/image_helpers.h"
+
+namespace quill {
+namespace {
+
+using testing::makePatternImage;
+using testing::sameImage;
+
+std::unique_ptr<RasterImage> filledRgb(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    auto image = RasterImage::make(width, height, 24);
+    ImageLock lock(*image);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            lock.row(y)[3 * x] = r;
+            lock.row(y)[3 * x + 1] = g;
+            lock.row(y)[3 * x + 2] = b;
+        }
+    return image;
+}
+
+TEST(RotateImage, NormalizesAngles)
+{
+    const std::pair<int, int> cases[] = {{-90, 270}, {450, 90},   {360, 0}, {-1, 359},
+                                         {-360, 0},  {-450, 270}, {0, 0},   {719, 359}};
+    for (auto [in, want] : cases)
+        EXPECT_EQ(normalizeAngle(in), want) << in;
+}
+
+TEST(RotateQuarter, MovesPixelsAsDrawn)
+{
+    // a b c / d e f as indices 1 .. 6 of an 8-bit image.
+    auto src = RasterImage::make(3, 2, 8);
+    {
+        ImageLock lock(*src);
+        for (int i = 0; i < 6; ++i)
+            lock.row(i / 3)[i % 3] = uint8_t(i + 1);
+    }
+    struct Case {
+        int degrees, width;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {{90, 2, {4, 1, 5, 2, 6, 3}}, {180, 3, {6, 5, 4, 3, 2, 1}}, {270, 2, {3, 6, 2, 5, 1, 4}}};
+    for (const Case& c : cases) {
+        auto out = RotateQuarter(*src, c.degrees);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->width(), c.width);
+        ConstImageLock lock(*out);
+        std::vector<uint8_t> have;
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x)
+                have.push_back(lock.row(y)[x]);
+        EXPECT_EQ(have, c.want) << c.degrees;
+    }
+    EXPECT_FALSE(RotateQuarter(*src, 45));
+}
+
+TEST(RotateQuarter, FourTurnsAndTwoFlipsAreIdentity)
+{
+    for (int depth : {1, 4, 8, 24})
+        for (bool masked : {false, true}) {
+            auto src = makePatternImage(13, 7, depth, 5, masked);
+            auto turned = RotateImage(*src, 90);
+            ASSERT_EQ(turned->width(), 7);
+            ASSERT_EQ(turned->height(), 13);
+            for (int i = 0; i < 3; ++i)
+                turned = RotateImage(*turned, 90);
+            EXPECT_TRUE(sameImage(*turned, *src)) << depth << " mask " << masked;
+
+            auto twice = FlipImage(*FlipImage(*src, flip::kHorizontal), flip::kHorizontal);
+            EXPECT_TRUE(sameImage(*twice, *src)) << depth << " mask " << masked;
+            auto both = FlipImage(*src, flip::kHorizontal | flip::kVertical);
+            EXPECT_TRUE(sameImage(*both, *RotateQuarter(*src, 180))) << depth << " mask " << masked;
+            auto upDown = FlipImage(*src, flip::kVertical);
+            EXPECT_TRUE(sameImage(*FlipImage(*upDown, flip::kHorizontal), *both)) << depth << " mask " << masked;
+        }
+}
+
+TEST(RotateImage, ZeroDegreesAddsAnOpaqueMask)
+{
+    for (int depth : {8, 24}) {
+        auto src = makePatternImage(9, 5, depth, 2);
+        auto out = RotateImage(*src, 0);
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(testing::sameColors(*out, *src));
+        ASSERT_TRUE(out->hasMask());
+        EXPECT_EQ(out->maskState(), MaskState::Opaque);
+    }
+}
+
+TEST(RotateImage, OpaqueInteriorStaysExactlyOpaque)
+{
+    // Bilinear weights sum to one; a truncated 254.99999 would show as 254.
+    auto src = filledRgb(40, 30, 255, 7, 200);
+    for (int degrees : {30, 45, 73, -17}) {
+        auto out = RotateImage(*src, degrees);
+        ASSERT_TRUE(out);
+        const auto rgb = testing::toRgb(*out);
+        const auto opacity = testing::toOpacity(*out);
+        const int cx = out->width() / 2, cy = out->height() / 2;
+        for (int y = cy - 10; y <= cy + 10; ++y)
+            for (int x = cx - 10; x <= cx + 10; ++x)
+                ASSERT_EQ(opacity[size_t(y * out->width() + x)], 255) << degrees << " at " << x << "," << y;
+        for (size_t i = 0; i < opacity.size(); ++i) {
+            if (opacity[i] != 0) {
+                ASSERT_EQ(rgb[3 * i], 255) << degrees;
+                ASSERT_EQ(rgb[3 * i + 1], 7) << degrees;
+                ASSERT_EQ(rgb[3 * i + 2], 200) << degrees;
+            }
+        }
+    }
+}
+
+TEST(RotateImage, FortyFiveDegreesLeavesCornersTransparent)
+{
+    // A pattern with a uniform 5 x 5 patch around its centre.
+    auto src = makePatternImage(21, 21, 24, 4);
+    {
+        ImageLock lock(*src);
+        for (int y = 8; y <= 12; ++y)
+            for (int x = 8; x <= 12; ++x) {
+                lock.row(y)[3 * x] = 9;
+                lock.row(y)[3 * x + 1] = 99;
+                lock.row(y)[3 * x + 2] = 199;
+            }
+    }
+    auto out = RotateImage(*src, 45);
+    ASSERT_TRUE(out);
+    const int w = out->width(), h = out->height();
+    const auto opacity = testing::toOpacity(*out);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+        EXPECT_EQ(opacity[size_t(y * w + x)], 0) << x << "," << y;
+    const auto rgb = testing::toRgb(*out);
+    const size_t c = size_t((h / 2) * w + w / 2);
+    EXPECT_EQ(opacity[c], 255);
+    EXPECT_EQ(rgb[3 * c], 9);
+    EXPECT_EQ(rgb[3 * c + 1], 99);
+    EXPECT_EQ(rgb[3 * c + 2], 199);
+}
+
+TEST(RotateImage, TransparentPixelsDoNotBleed)
+{
+    // Left half opaque red, right half transparent green: every visible
+    // result pixel must be pure red.
+    auto src = filledRgb(20, 12, 255, 0, 0);
+    src->createMask();
+    {
+        ImageLock lock(*src);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x) {
+                lock.maskRow(y)[x] = x < 10 ? 255 : 0;
+                if (x >= 10)
+                    lock.row(y)[3 * x + 1] = 255;
+            }
+    }
+    auto out = RotateImage(*src, 33);
+    ASSERT_TRUE(out);
+    const auto rgb = testing::toRgb(*out);
+    const auto opacity = testing::toOpacity(*out);
+    for (size_t i = 0; i < opacity.size(); ++i) {
+        if (opacity[i] != 0) {
+            ASSERT_TRUE(rgb[3 * i] == 255 && rgb[3 * i + 1] == 0 && rgb[3 * i + 2] == 0) << i;
+        }
+    }
+}
+
+TEST(RotateImage, IndexedImagesKeepPaletteAndIndices)
+{
+    for (int depth : {1, 4, 8}) {
+        auto src = makePatternImage(17, 11, depth, 9, true);
+        auto out = RotateImage(*src, 30);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->bitsPerPixel(), depth);
+        ASSERT_TRUE(out->hasMask());
+        ConstImageLock in(*src), lock(*out);
+        EXPECT_TRUE(std::equal(in.palette(), in.palette() + src->paletteSize(), lock.palette()));
+        std::set<int> used;
+        for (int y = 0; y < src->height(); ++y)
+            for (int x = 0; x < src->width(); ++x)
+                used.insert(getIndex(in.row(y), x, depth));
+        used.insert(0); // uncovered pixels
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x)
+                ASSERT_TRUE(used.count(getIndex(lock.row(y), x, depth))) << depth;
+    }
+}
+
+TEST(RotateImage, TrimsToOpaquePixelsOrGivesNone)
+{
+    auto src = filledRgb(20, 20, 1, 2, 3);
+    src->createMask();
+    ResultCode code = ResultCode::Memory;
+    EXPECT_FALSE(RotateImage(*src, 30, &code)); // nothing opaque
+    EXPECT_EQ(code, ResultCode::Ok);
+    {
+        ImageLock lock(*src);
+        for (int y = 8; y < 11; ++y)
+            for (int x = 5; x < 9; ++x)
+                lock.maskRow(y)[x] = 255;
+    }
+    auto out = RotateImage(*src, 0, &code);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->width(), 4);
+    EXPECT_EQ(out->height(), 3);
+    EXPECT_EQ(out->maskState(), MaskState::Opaque);
+}
+
+TEST(RotatePlacement, KeepsTheCentre)
+{
+    const Placement p = keepCentre(10, 20, 100, 50, 50, 100);
+    EXPECT_EQ(p.left, 35);
+    EXPECT_EQ(p.top, -5);
+}
+
+TEST(RotateOptions, SignedAngleAndSettings)
+{
+    MemorySettings settings;
+    RotateOptions options;
+    options.load(settings);
+    EXPECT_TRUE(options.clockwise);
+    options.clockwise = false;
+    options.angle = 30;
+    EXPECT_EQ(options.signedAngle(), -30);
+    options.store(settings);
+    RotateOptions again;
+    again.load(settings);
+    EXPECT_EQ(again.signedAngle(), -30);
+}
+
+} // namespace
+} // namespace quill
