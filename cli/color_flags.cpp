@@ -222,10 +222,4 @@ ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const 
     });
 }
 
-ResultCode invertFrames(FrameList& frames, const Callbacks& callbacks)
-{
-    return convertAllFrames(
-        frames, [&](const RasterImage& image, ResultCode& code) { return InvertColors(image, code, callbacks); });
-}
-
 } // namespace quill::cli

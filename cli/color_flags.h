@@ -54,8 +54,4 @@ bool finishColorFlags(ColorModeFlags& flags, std::string& error);
 // message was posted (a palette file that cannot be read).
 ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const Callbacks& callbacks = {});
 
-// Inverts the colours of every frame's image (and floating selection), with
-// the same all-or-nothing rule.
-ResultCode invertFrames(FrameList& frames, const Callbacks& callbacks = {});
-
 } // namespace quill::cli

@@ -174,18 +174,5 @@ TEST(ColorFlags, PaletteFilesAndFailures)
     EXPECT_EQ(frames[1].image, second);
 }
 
-TEST(ColorFlags, InvertFramesTwiceGivesTheColoursBack)
-{
-    const ImageRef photo = testing::makePatternImage(7, 5, 8, 2, true);
-    FrameList frames = twoFramesSharing(photo);
-    frames[1].floating = testing::makePatternImage(3, 2, 24);
-    ASSERT_EQ(invertFrames(frames), ResultCode::Ok);
-    EXPECT_NE(frames[0].image, photo);
-    EXPECT_NE(testing::toRgb(*frames[0].image), testing::toRgb(*photo));
-    ASSERT_EQ(invertFrames(frames), ResultCode::Ok);
-    EXPECT_TRUE(testing::sameImage(*frames[0].image, *photo));
-    EXPECT_EQ(testing::toRgb(*frames[1].floating), testing::toRgb(*testing::makePatternImage(3, 2, 24)));
-}
-
 } // namespace
 } // namespace quill::cli
