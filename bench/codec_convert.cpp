@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ppm_io.h"
 #include "core/file_stream.h"
 #include "core/raster_image.h"
 #include "formats/codec_job.h"
@@ -19,59 +20,13 @@
 namespace {
 
 using quill::RasterImage;
+using quill::bench::readPpm;
+using quill::bench::writePpm;
 
 std::string extensionOf(const std::string& path)
 {
     const size_t dot = path.rfind('.');
     return dot == std::string::npos ? std::string() : path.substr(dot + 1);
-}
-
-std::unique_ptr<RasterImage> readPpm(const char* path)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    int width = 0, height = 0, maxval = 0;
-    std::unique_ptr<RasterImage> image;
-    if (std::fscanf(f, "P6 %d %d %d", &width, &height, &maxval) == 3 && maxval == 255 && std::fgetc(f) != EOF)
-        image = RasterImage::make(width, height, 24);
-    if (image) {
-        quill::ImageLock lock(*image);
-        if (std::fread(lock.pixels(), 1, image->pixelBytes(), f) != image->pixelBytes())
-            image.reset();
-    }
-    std::fclose(f);
-    return image;
-}
-
-bool writePpm(const char* path, const RasterImage& image)
-{
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", image.width(), image.height());
-    quill::ConstImageLock lock(image);
-    const int w = image.width();
-    const int bpp = image.bitsPerPixel();
-    std::unique_ptr<uint8_t[]> rgb(new uint8_t[size_t(w) * 3]);
-    for (int y = 0; y < image.height(); ++y) {
-        const uint8_t* row = lock.row(y);
-        if (bpp == 24) {
-            std::memcpy(rgb.get(), row, size_t(w) * 3);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const int index = bpp == 8   ? row[x]
-                                  : bpp == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
-                                             : (row[x >> 3] >> (7 - (x & 7))) & 1;
-                const quill::PaletteEntry& e = lock.palette()[index];
-                rgb[3 * x] = e.red;
-                rgb[3 * x + 1] = e.green;
-                rgb[3 * x + 2] = e.blue;
-            }
-        }
-        std::fwrite(rgb.get(), 1, size_t(w) * 3, f);
-    }
-    return std::fclose(f) == 0;
 }
 
 } // namespace
