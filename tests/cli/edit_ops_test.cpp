@@ -33,11 +33,11 @@ TEST(EditFlags, ParsesOperationsInOrder)
     ASSERT_TRUE(parse({"--method", "bicubic",        "--resize", "30x20",      "--rotate", "-90",      "--flip",
                        "h",        "--brightness",   "10",       "--contrast", "-5",       "--filter", "sharpen-more",
                        "--emboss", "90,30",          "--canvas", "fit",        "--resize", "5x5",      "--method",
-                       "lanczos",  "--transparency", "32",       "--canvas",   "7x8"},
+                       "lanczos",  "--transparency", "32",       "--canvas",   "7x8",      "--invert"},
                       flags, error))
         << error;
     const auto& ops = flags.ops;
-    ASSERT_EQ(ops.size(), 10u);
+    ASSERT_EQ(ops.size(), 11u);
     EXPECT_EQ(ops[0].kind, EditKind::Resize);
     EXPECT_EQ(ops[0].width, 30);
     EXPECT_EQ(ops[0].method, ResampleMethod::Bicubic);
@@ -54,6 +54,7 @@ TEST(EditFlags, ParsesOperationsInOrder)
     EXPECT_EQ(ops[7].flag, "--resize 5x5 --method lanczos");
     EXPECT_EQ(ops[8].level, 32);
     EXPECT_EQ(ops[9].height, 8);
+    EXPECT_EQ(ops[10].kind, EditKind::Invert);
 }
 
 TEST(EditFlags, RefusesMalformedValues)
@@ -198,6 +199,18 @@ TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
         EXPECT_FALSE(applyEdits(t, opsOf(c.args), {}, error));
         EXPECT_NE(error.find(c.want), std::string::npos) << error;
         EXPECT_EQ(t.frames[0].image, before) << "nothing changes before the check";
+    }
+}
+
+TEST(ApplyEdits, InvertWorksOnEveryMode)
+{
+    for (int depth : {1, 4, 8, 24}) {
+        std::shared_ptr<RasterImage> src = makePatternImage(5, 3, depth, 4, true);
+        auto t = single(src);
+        std::string error;
+        ASSERT_TRUE(applyEdits(t, opsOf({"--invert", "--invert"}), {}, error)) << error;
+        EXPECT_TRUE(testing::sameImage(*t.frames[0].image, *src)) << depth;
+        EXPECT_NE(t.frames[0].image.get(), src.get());
     }
 }
 
