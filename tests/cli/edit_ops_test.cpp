@@ -98,17 +98,23 @@ std::vector<EditOp> opsOf(std::vector<std::string> args)
     return flags.ops;
 }
 
-TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
+// A 40 x 20 frame over the whole 40 x 20 screen and a 10 x 10 one at (30, 10).
+EditTarget twoFrames(int smallDepth)
 {
-    // A 40 x 20 frame over the whole screen and a 10 x 10 one at (30, 10).
     EditTarget t;
     t.screenWidth = 40;
     t.screenHeight = 20;
     t.frames.resize(2);
     t.frames[0].image = makePatternImage(40, 20, 24, 1);
-    t.frames[1].image = makePatternImage(10, 10, 8, 2);
+    t.frames[1].image = makePatternImage(10, 10, smallDepth, 2);
     t.frames[1].left = 30;
     t.frames[1].top = 10;
+    return t;
+}
+
+TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
+{
+    auto t = twoFrames(8);
     std::string error;
     ASSERT_TRUE(applyEdits(t, opsOf({"--rotate", "90"}), {}, error)) << error;
     EXPECT_EQ(t.screenWidth, 20);
@@ -142,14 +148,7 @@ TEST(ApplyEdits, ArbitraryRotationFitsTheScreenToTheResult)
 
 TEST(ApplyEdits, ResizeScalesFramesWithTheScreen)
 {
-    EditTarget t;
-    t.screenWidth = 40;
-    t.screenHeight = 20;
-    t.frames.resize(2);
-    t.frames[0].image = makePatternImage(40, 20, 24, 1);
-    t.frames[1].image = makePatternImage(10, 10, 24, 2);
-    t.frames[1].left = 30;
-    t.frames[1].top = 10;
+    auto t = twoFrames(24);
     std::string error;
     ASSERT_TRUE(applyEdits(t, opsOf({"--resize", "20x10", "--method", "linear"}), {}, error)) << error;
     EXPECT_EQ(t.screenWidth, 20);
