@@ -2,9 +2,11 @@
 """Times `quill edit` side by side with libvips, ImageMagick and GraphicsMagick
 on the same 4000 x 3000 picture: resizing down to 1000 x 750 and up to
 8000 x 6000 with each filter, rotating by 30 degrees, blurring and sharpening.
-Every tool runs on one thread. Reports the best wall time of a few runs, the
-time left after subtracting the tool's own plain read-and-write of the picture
-(so that file formats do not decide the race), peak memory, and our ratios.
+Every tool runs on one thread. Reports the best wall time and the best CPU
+time (user + system) of a few runs, the CPU time left after subtracting the
+tool's own plain read-and-write of the picture (so that file formats do not
+decide the race), peak memory, and each peer's ratio to ours (above 1: we are
+faster). On a busy machine the CPU times are the steadier measure.
 
     bench/geometry_peers.py --quill build/bench/cli/quill [--runs 3] [--format tif]
 """
@@ -42,23 +44,24 @@ def make_input(folder, fmt):
 
 
 def timed(command, env):
-    """Wall seconds and peak resident kilobytes of one run."""
+    """Wall seconds, CPU seconds and peak resident kilobytes of one run."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as out:
-        result = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", out.name] + command, env=env,
+        result = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", out.name] + command, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if result.returncode != 0:
             raise RuntimeError("%s failed: %s" % (" ".join(command), result.stderr.strip()))
-        seconds, kilobytes = out.read().split()[-2:]
-        return float(seconds), int(kilobytes)
+        wall, user, system, kilobytes = out.read().split()[-4:]
+        return float(wall), float(user) + float(system), int(kilobytes)
 
 
 def best(command, env, runs):
-    times, peak = [], 0
+    walls, cpus, peak = [], [], 0
     for _ in range(runs):
-        t, m = timed(command, env)
-        times.append(t)
+        w, c, m = timed(command, env)
+        walls.append(w)
+        cpus.append(c)
         peak = max(peak, m)
-    return min(times), peak
+    return min(walls), min(cpus), peak
 
 
 def main():
@@ -82,10 +85,10 @@ def main():
 
     # Plain read-and-write of each tool, subtracted to give the operation's own time.
     baselines = {
-        "quill": best(quill, env, args.runs)[0],
-        "vips": best(vips("copy", tif_in, tif_out), env, args.runs)[0],
-        "imagemagick": best(magick(), env, args.runs)[0],
-        "graphicsmagick": best(gm(), env, args.runs)[0],
+        "quill": best(quill, env, args.runs)[1],
+        "vips": best(vips("copy", tif_in, tif_out), env, args.runs)[1],
+        "imagemagick": best(magick(), env, args.runs)[1],
+        "graphicsmagick": best(gm(), env, args.runs)[1],
     }
 
     cases = []
@@ -111,18 +114,20 @@ def main():
                                              "3x3:" + kernel),
                        "graphicsmagick": gm("-convolve", kernel)}, WIDTH * HEIGHT * 3))
 
-    print("baselines (read + write, s): " + ", ".join("%s %.3f" % kv for kv in baselines.items()))
-    print("%-28s %-15s %8s %8s %8s %9s %9s" % ("operation", "tool", "wall s", "net s", "peak MB", "wall x", "net x"))
+    print("baselines (read + write, CPU s): " + ", ".join("%s %.3f" % kv for kv in baselines.items()))
+    print("%-26s %-14s %7s %7s %7s %8s %7s %7s %7s" % ("operation", "tool", "wall s", "cpu s", "net s", "peak MB",
+                                                       "wall x", "cpu x", "net x"))
     for name, ours, peers, output_bytes in cases:
-        t, m = best(ours, env, args.runs)
-        net = t - baselines["quill"]
+        w, c, m = best(ours, env, args.runs)
+        net = c - baselines["quill"]
         budget = (WIDTH * HEIGHT * 3 + output_bytes) / 1e6 + 40
-        print("%-28s %-15s %8.3f %8.3f %8.1f %9s %9s   (budget %.0f MB)" % (name, "quill", t, net, m / 1024, "", "", budget))
+        print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f   (memory budget %.0f MB)" % (name, "quill", w, c, net, m / 1024,
+                                                                                  budget))
         for tool, command in peers.items():
-            pt, pm = best(command, env, args.runs)
-            pnet = pt - baselines[tool]
-            print("%-28s %-15s %8.3f %8.3f %8.1f %9.2f %9.2f" % ("", tool, pt, pnet, pm / 1024, pt / t,
-                                                                 pnet / net if net > 0 else float("nan")))
+            pw, pc, pm = best(command, env, args.runs)
+            pnet = pc - baselines[tool]
+            print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f %7.2f %7.2f %7.2f" % (
+                "", tool, pw, pc, pnet, pm / 1024, pw / w, pc / c, pnet / net if net > 0 else float("nan")))
         sys.stdout.flush()
     shutil.rmtree(folder)
 
