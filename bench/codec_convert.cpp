@@ -60,8 +60,9 @@ bool writePpm(const char* path, const RasterImage& image)
             std::memcpy(rgb.get(), row, size_t(w) * 3);
         } else {
             for (int x = 0; x < w; ++x) {
-                const int index = bpp == 8 ? row[x] : bpp == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
-                                                                : (row[x >> 3] >> (7 - (x & 7))) & 1;
+                const int index = bpp == 8   ? row[x]
+                                  : bpp == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
+                                             : (row[x >> 3] >> (7 - (x & 7))) & 1;
                 const quill::PaletteEntry& e = lock.palette()[index];
                 rgb[3 * x] = e.red;
                 rgb[3 * x + 1] = e.green;

@@ -1,8 +1,10 @@
 #include "formats/format_table.h"
 
 #include "formats/gif/gif_codec.h"
+#include "formats/jpeg/jpeg_codec.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pict/pict_codec.h"
+#include "formats/tiff/tiff_codec.h"
 
 namespace quill {
 
@@ -14,8 +16,8 @@ const FormatInfo kFormats[] = {
     {FormatCode::Gif, {"gif", nullptr}, "gif", readGifFile, writeGifFile, CountGifImages},
     {FormatCode::Pict, {"pct", nullptr}, "pct", ReadPict, WritePict},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", ReadPcx, WritePcx},
-    {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},
-    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", nullptr, nullptr},
+    {FormatCode::Tiff, {"tif", nullptr}, "tif", ReadTiff, WriteTiff},
+    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", ReadJpeg, WriteJpeg},
     {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
 };
 } // namespace

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Times PCX and PICT reading and writing of a 4000 x 3000 picture with this
+# program's codecs (codec_convert) side by side with netpbm and ImageMagick:
+# wall time with hyperfine, peak memory with /usr/bin/time -v.
+#
+#   bench/pcx_pict_vs_peers.sh [BUILD_DIR]
+#
+# BUILD_DIR must hold a Release build made with -DQUILL_BENCH=ON
+# (default build/bench; the script configures and builds it when missing).
+# Every tool converts between the format and PPM, so all sides do the same
+# work: decode + PPM out, or PPM in + encode.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/bench}
+if [ ! -x "$build/bench/codec_convert" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_BENCH=ON -DQUILL_TESTS=OFF >/dev/null
+    cmake --build "$build" -j2 --target codec_convert >/dev/null
+fi
+ours=$build/bench/codec_convert
+# Files live in memory where possible, so that disk speed does not dominate.
+work=$(mktemp -d -p "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+echo "Making the test pictures (4000 x 3000)..."
+convert -seed 7 -size 4000x3000 plasma:fractal -blur 0x1 -depth 8 rgb.ppm
+convert rgb.ppm +dither -colors 256 -depth 8 -type TrueColor indexed.ppm
+"$ours" rgb.ppm rgb.pcx
+ppmtopcx -8bit indexed.ppm > indexed.pcx 2>/dev/null
+"$ours" rgb.ppm rgb.pct
+ppmtopict indexed.ppm > indexed.pct 2>/dev/null
+
+peak() { # command... -> peak resident set in MB
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ {printf "%.0f", $6 / 1024}'
+}
+
+bench() { # name, then commands as "label=command"
+    local name=$1; shift
+    echo
+    echo "== $name"
+    local args=() label cmd
+    for pair in "$@"; do
+        label=${pair%%=*}; cmd=${pair#*=}
+        args+=(-n "$label" "$cmd")
+    done
+    hyperfine -w 2 -r 10 -N --export-markdown "$name.md" "${args[@]}" | grep -E '^(Benchmark|  Time)' || true
+    for pair in "$@"; do
+        label=${pair%%=*}; cmd=${pair#*=}
+        # shellcheck disable=SC2086
+        echo "   peak memory $label: $(peak sh -c "$cmd") MB"
+    done
+}
+
+bench "PCX read, 24-bit" \
+    "quill=$ours rgb.pcx out.ppm" \
+    "netpbm=sh -c 'pcxtoppm rgb.pcx > out.ppm'" \
+    "imagemagick=convert rgb.pcx out.ppm"
+bench "PCX read, 8-bit" \
+    "quill=$ours indexed.pcx out.ppm" \
+    "netpbm=sh -c 'pcxtoppm indexed.pcx > out.ppm'" \
+    "imagemagick=convert indexed.pcx out.ppm"
+bench "PCX write, 24-bit" \
+    "quill=$ours rgb.ppm out.pcx" \
+    "netpbm=sh -c 'ppmtopcx -24bit rgb.ppm > out.pcx 2>/dev/null'" \
+    "imagemagick=convert rgb.ppm out.pcx"
+bench "PICT read, 24-bit" \
+    "quill=$ours rgb.pct out.ppm" \
+    "imagemagick=convert rgb.pct out.ppm"
+bench "PICT read, 8-bit (netpbm's file)" \
+    "quill=$ours indexed.pct out.ppm" \
+    "imagemagick=convert indexed.pct out.ppm"
+bench "PICT write, 24-bit" \
+    "quill=$ours rgb.ppm out.pct" \
+    "imagemagick=convert rgb.ppm out.pct"
