@@ -10,6 +10,7 @@
 
 #include "core/file_stream.h"
 #include "formats/codec_job.h"
+#include "formats/image_file.h"
 
 namespace quill::testing {
 
@@ -63,6 +64,26 @@ inline ResultCode writeFileWith(CodecFunction writer, const RasterImage& image, 
     writer(job);
     stream.close();
     return stream.hasError() ? ResultCode::Unknown : job.resultCode;
+}
+
+// Saves one image under a name and opens it again through the format access
+// layer, as a document would; `opened` receives the image of frame 0.
+inline ResultCode saveAndOpen(const std::filesystem::path& path, const RasterImage& image, ImageRef& opened)
+{
+    ImageFileRequest save;
+    save.fileName = path;
+    save.screenWidth = int16_t(image.width());
+    save.screenHeight = int16_t(image.height());
+    save.frames.resize(1);
+    save.frames[0].image = std::make_shared<RasterImage>(image);
+    if (const ResultCode saved = writeImageFile(save, OverwriteMode::Replace); !succeeded(saved))
+        return saved;
+    ImageFileRequest open;
+    open.fileName = path;
+    const ResultCode read = readImageFile(open);
+    if (succeeded(read))
+        opened = open.frames.at(0).image;
+    return read;
 }
 
 inline std::vector<uint8_t> fileBytes(const std::filesystem::path& path)

@@ -320,6 +320,32 @@ TEST(PcxCallbacks, ProgressEveryFourthRowAndAbort)
     EXPECT_EQ(testing::writeFileWith(WritePcx, *image, dir / "q.pcx", abortThird), ResultCode::Aborted);
 }
 
+TEST(PcxFormatAccess, SaveAndOpenByName)
+{
+    testing::ScriptedHost host;
+    ScopedHost scope(host);
+    testing::TempDir dir;
+    for (int bits : {4, 8, 24}) {
+        auto image = testing::makePatternImage(21, 5, bits);
+        ImageRef opened;
+        ASSERT_EQ(testing::saveAndOpen(dir / "a.pcx", *image, opened), ResultCode::Ok) << bits;
+        EXPECT_TRUE(testing::sameImage(*opened, *image)) << bits;
+    }
+    // A bad palette is shown once, as a message box, and not again as a message.
+    auto image8 = testing::makePatternImage(21, 5, 8);
+    ImageRef opened;
+    ASSERT_EQ(testing::saveAndOpen(dir / "b.pcx", *image8, opened), ResultCode::Ok);
+    Bytes file = testing::fileBytes(dir / "b.pcx");
+    file[file.size() - 769] = 0;
+    testing::saveBytes(dir / "b.pcx", file);
+    ImageFileRequest open;
+    open.fileName = dir / "b.pcx";
+    EXPECT_EQ(readImageFile(open), ResultCode::Reported);
+    EXPECT_TRUE(open.frames.empty());
+    EXPECT_EQ(host.messageBoxesShown.size(), 1u);
+    EXPECT_TRUE(host.messages().empty());
+}
+
 // Images whose colours every tool keeps: 24-bit gradients, and indexed
 // images with distinct palette colours.
 std::unique_ptr<RasterImage> interopImage(int bits, int width, int height)

@@ -433,6 +433,17 @@ TEST(PictWrite, RefusesRowsTooLongForTheFormat)
     EXPECT_EQ(testing::writeFileWith(WritePict, *wide, dir / "w.pct"), ResultCode::Format);
 }
 
+TEST(PictFormatAccess, SaveAndOpenByName)
+{
+    testing::TempDir dir;
+    for (int bits : {1, 4, 8, 24}) {
+        auto image = patternImage(21, 5, bits, 4);
+        ImageRef opened;
+        ASSERT_EQ(testing::saveAndOpen(dir / "a.pct", *image, opened), ResultCode::Ok) << bits;
+        EXPECT_TRUE(testing::sameImage(*opened, *image)) << bits;
+    }
+}
+
 TEST(PictInterop, WeReadWhatNetpbmAndImageMagickWrite)
 {
     QUILL_REQUIRE_TOOL("ppmtopict");
