@@ -16,6 +16,7 @@ namespace {
 using testing::kReadBufferSizes;
 using testing::readBytesWith;
 using Bytes = std::vector<uint8_t>;
+using testing::hex;
 
 void put16(Bytes& b, size_t at, int v)
 {
@@ -62,17 +63,6 @@ std::vector<int> indicesOf(const RasterImage& image)
         for (int x = 0; x < image.width(); ++x)
             out.push_back(getIndex(lock.row(y), x, image.bitsPerPixel()));
     return out;
-}
-
-std::string hex(const Bytes& b)
-{
-    std::string s;
-    char buf[4];
-    for (uint8_t v : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", v);
-        s += buf;
-    }
-    return s;
 }
 
 TEST(PcxEncodeRow, RunsLiteralsAndEscapes)
@@ -386,15 +376,7 @@ TEST(PcxInterop, WeReadWhatNetpbmAndImageMagickWrite)
         auto image = interopImage(c.bits, 37, 11);
         const auto rgb = testing::toRgb(*image);
         ASSERT_TRUE(testing::writePpm(dir / "in.ppm", {37, 11, rgb}));
-        std::vector<std::string> args = c.command;
-        if (c.toStdout) {
-            args.push_back((dir / "in.ppm").string());
-            ASSERT_EQ(testing::runTool(args, nullptr, {}, dir / "out.pcx"), 0);
-        } else {
-            args.insert(args.begin() + 1, (dir / "in.ppm").string());
-            args.push_back((dir / "out.pcx").string());
-            ASSERT_EQ(testing::runTool(args), 0);
-        }
+        ASSERT_EQ(testing::convertWithPeer(c.command, dir / "in.ppm", dir / "out.pcx", c.toStdout), 0);
         for (int bufferSize : kReadBufferSizes) {
             const auto read = testing::readFileWith(ReadPcx, dir / "out.pcx", bufferSize);
             ASSERT_EQ(read.code, ResultCode::Ok);
