@@ -11,6 +11,8 @@
 
 namespace quill {
 
+struct GifExportOptions;
+
 struct CodecJob {
     FileStream* stream = nullptr; // opened by the access layer
     Callbacks callbacks;          // abort and progress, either may be absent
@@ -26,6 +28,8 @@ struct CodecJob {
     int16_t loopCount = 0; // -1: loop forever
     // Writing GIF: only this frame (one single-image file per frame), or -1 for all.
     int onlyFrame = -1;
+    // Writing GIF: the export options chosen for this save; null: the stored ones.
+    const GifExportOptions* gifOptions = nullptr;
 
     // Readers charge every image they are about to create (checkImageSize).
     PixelBudget budget;

@@ -1,7 +1,10 @@
 #include "formats/format_table.h"
 
+#include "formats/gif/gif_codec.h"
+#include "formats/jpeg/jpeg_codec.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pict/pict_codec.h"
+#include "formats/tiff/tiff_codec.h"
 
 namespace quill {
 
@@ -10,11 +13,11 @@ namespace {
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
     {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
-    {FormatCode::Gif, {"gif", nullptr}, "gif", nullptr, nullptr},
+    {FormatCode::Gif, {"gif", nullptr}, "gif", readGifFile, writeGifFile, CountGifImages},
     {FormatCode::Pict, {"pct", nullptr}, "pct", ReadPict, WritePict},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", ReadPcx, WritePcx},
-    {FormatCode::Tiff, {"tif", nullptr}, "tif", nullptr, nullptr},
-    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", nullptr, nullptr},
+    {FormatCode::Tiff, {"tif", nullptr}, "tif", ReadTiff, WriteTiff},
+    {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", ReadJpeg, WriteJpeg},
     {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
 };
 } // namespace

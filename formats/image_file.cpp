@@ -147,7 +147,8 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
     if (!info.writer)
         return ResultCode::Format;
     FileLayout layout;
-    if (const ResultCode chosen = chooseFileLayout(format, layout); !succeeded(chosen))
+    GifExportOptions gifOptions;
+    if (const ResultCode chosen = chooseFileLayout(format, layout, gifOptions); !succeeded(chosen))
         return chosen;
 
     const bool oneFile = layout == FileLayout::AllFramesInOneFile;
@@ -159,6 +160,7 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 
         CodecJob job;
         job.callbacks = request.callbacks;
+        job.gifOptions = &gifOptions;
         if (!oneFile) {
             FrameOutput output;
             if (const ResultCode prepared =

@@ -2,9 +2,15 @@
 
 namespace quill {
 
-ResultCode chooseFileLayout(FormatCode format, FileLayout& layout)
+ResultCode chooseFileLayout(FormatCode format, FileLayout& layout, GifExportOptions& gifOptions)
 {
     layout = formatInfo(format).counter ? FileLayout::AllFramesInOneFile : FileLayout::OneFilePerFrame;
+    if (format == FormatCode::Gif) {
+        if (!GetGifExportOptions(&gifOptions, false))
+            return ResultCode::Aborted;
+        if (gifOptions.saveSingleImage)
+            layout = FileLayout::OneFilePerFrame;
+    }
     return ResultCode::Ok;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/result_code.h"
+#include "formats/export_options.h"
 #include "formats/format_table.h"
 
 namespace quill {
@@ -14,7 +15,9 @@ enum class FileLayout {
 // Decides the layout of a save in the given format. Formats holding one
 // image per file always take one file per frame; a format whose files hold
 // several images may ask the user (an options prompt through the host):
-// a cancelled prompt gives Aborted.
-ResultCode chooseFileLayout(FormatCode format, FileLayout& layout);
+// a cancelled prompt gives Aborted. GIF asks for the GIF export options
+// (unless they are set to be used without asking), returns them in
+// gifOptions, and writes one file per frame when "Save Single Image" is set.
+ResultCode chooseFileLayout(FormatCode format, FileLayout& layout, GifExportOptions& gifOptions);
 
 } // namespace quill

@@ -1,0 +1,79 @@
+// JPEG: the glue between the JPEG library (release 6 interface) and the
+// program: an error manager that never ends the process, and the named
+// numbers both the reader and the writer use.
+//
+// How a library failure comes back. The library reports an error by calling
+// error_exit, which must not return. Ours jumps (longjmp) to the recovery
+// point set by runGuarded, which then returns false; the caller destroys the
+// library object, which frees everything the library allocated. The jump only
+// crosses the library's C frames and our callbacks (source, destination,
+// progress monitor), none of which holds an object with a destructor while it
+// may reach error_exit, and it lands in runGuarded's own frame, which holds
+// none either; so no destructor is skipped and nothing leaks. runGuarded is
+// never inlined, so that the caller's locals are never the ones a jump leaves
+// indeterminate. Throwing a C++ exception through the library instead would
+// depend on how the system's library was compiled; the jump does not.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+#include "core/result_code.h"
+
+namespace quill::jpeg {
+
+// Stream traffic goes in blocks of this size, both ways.
+inline constexpr size_t kStreamBlockSize = 4096;
+
+// The icon record travels in an APP6 segment; its length field (16 bits)
+// counts itself, so the data may hold at most 65533 bytes.
+inline constexpr int kIconMarker = JPEG_APP0 + 6;
+inline constexpr size_t kMaxMarkerData = 65533;
+
+// A progressive file with more scans than this is refused: each scan can
+// make the library pass over the whole image again, so a small hostile file
+// could otherwise take minutes.
+inline constexpr int kMaxScans = 500;
+
+// Our messages, after the library's own codes.
+enum AddOnMessage : int {
+    kMessageAborted = 1000,
+    kMessageUnknownColorSpace = 1001,
+    kMessageTooManyScans = 1002,
+};
+
+struct ErrorManager {
+    jpeg_error_mgr base; // first member: the library holds a pointer to it
+    std::jmp_buf recovery;
+};
+
+// Sets up the library's standard error manager with our exit, a silent
+// output_message and our message table.
+void installErrorManager(ErrorManager& errors);
+
+// The result code of the failure the library (or we, through it) reported:
+// Aborted for an abort, Memory when the library ran out of memory, Corrupt
+// for a file with too many scans, Unknown for everything else.
+ResultCode resultOfFailure(const ErrorManager& errors);
+
+// Raises one of our messages through the library's error path. Only from
+// code the library calls (a callback), inside runGuarded.
+[[noreturn]] void raise(j_common_ptr cinfo, AddOnMessage message);
+
+// Runs one step of library calls; false when the library failed during it.
+// The step must create no object with a destructor.
+template <class Step> [[gnu::noinline]] bool runGuarded(ErrorManager& errors, Step&& step)
+{
+    if (setjmp(errors.recovery) != 0)
+        return false;
+    step();
+    return true;
+}
+
+} // namespace quill::jpeg

@@ -1,0 +1,607 @@
+// Reading TIFF: header, first IFD, strips, and a transparency-mask subfile.
+//
+// Failures are raised as ErrorCode and turned into the job's result code at
+// the entry. Every offset and count from the file is checked against the
+// file's length before it is used, and every strip reads at most the bytes
+// its rows could ever need, so that a hostile file costs time in proportion
+// to its pixels.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/raster_image.h"
+#include "formats/gif/tiff_lzw_decoder.h"
+#include "formats/tiff/fax_decoder.h"
+#include "formats/tiff/tiff_codec.h"
+#include "formats/tiff/tiff_format.h"
+
+namespace quill {
+namespace tiff {
+namespace {
+
+[[noreturn]] void fail(ResultCode code) { throw ErrorCode{code}; }
+
+// The stream with the file's byte order and length.
+class TiffInput {
+public:
+    TiffInput(FileStream& stream, bool bigEndian) : stream(stream), bigEndian(bigEndian), length(stream.length()) {}
+
+    uint16_t get16(const uint8_t* p) const
+    {
+        return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+    }
+    uint32_t get32(const uint8_t* p) const
+    {
+        return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                         : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    // Bytes from offset to the end of the file (0 beyond it).
+    uint64_t bytesFrom(uint64_t offset) const { return offset < uint64_t(length) ? uint64_t(length) - offset : 0; }
+
+    // Reads exactly count bytes at offset; 5 when they are not all in the file.
+    void readAt(uint64_t offset, void* destination, size_t count)
+    {
+        if (bytesFrom(offset) < count || stream.seek(int64_t(offset), FileStream::Origin::Start) < 0 ||
+            stream.read(destination, count) != count)
+            fail(ResultCode::Corrupt);
+    }
+    void seekTo(uint64_t offset)
+    {
+        if (stream.seek(int64_t(offset), FileStream::Origin::Start) < 0)
+            fail(ResultCode::Corrupt);
+    }
+
+    FileStream& stream;
+    bool bigEndian;
+    int64_t length;
+};
+
+int typeSize(uint16_t fieldType)
+{
+    switch (fieldType) {
+    case type::kByte: return 1;
+    case type::kShort: return 2;
+    case type::kLong: return 4;
+    default: return 0;
+    }
+}
+
+// The first n values of a field: inside the entry when all its values fit in
+// the 4-byte field, else at the offset it holds.
+std::vector<uint32_t> readValues(TiffInput& in, const TiffField& field, uint32_t n)
+{
+    const int size = typeSize(field.type);
+    if (size == 0 || n > field.count)
+        fail(ResultCode::Corrupt);
+    const bool inEntry = uint64_t(field.count) * uint64_t(size) <= 4;
+    const uint32_t offset = in.get32(field.raw);
+    if (!inEntry && in.bytesFrom(offset) < uint64_t(n) * uint64_t(size))
+        fail(ResultCode::Corrupt); // checked before the allocation below
+    std::vector<uint8_t> bytes(size_t(n) * size_t(size));
+    if (inEntry)
+        std::memcpy(bytes.data(), field.raw, bytes.size());
+    else
+        in.readAt(offset, bytes.data(), bytes.size());
+    std::vector<uint32_t> values(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* p = bytes.data() + size_t(i) * size_t(size);
+        values[i] = size == 1 ? *p : size == 2 ? in.get16(p) : in.get32(p);
+    }
+    return values;
+}
+
+uint32_t singleValue(TiffInput& in, const TiffField& field)
+{
+    if (field.count == 0)
+        fail(ResultCode::Corrupt);
+    return readValues(in, field, 1)[0];
+}
+
+// Reads the entries of the IFD at offset into dir; returns the offset of the
+// next IFD (0 when there is none or the file ends before its field).
+uint32_t ReadTiffDirectory(TiffInput& in, uint32_t offset, TiffDirectory& dir)
+{
+    uint8_t countBytes[2];
+    in.readAt(offset, countBytes, 2);
+    const uint16_t entryCount = in.get16(countBytes);
+    std::vector<uint8_t> entries(size_t(entryCount) * kEntrySize);
+    in.readAt(uint64_t(offset) + 2, entries.data(), entries.size());
+
+    TiffField bitsPerSample;
+    for (uint16_t i = 0; i < entryCount; ++i) {
+        const uint8_t* e = entries.data() + size_t(i) * kEntrySize;
+        TiffField f;
+        f.present = true;
+        f.type = in.get16(e + 2);
+        f.count = in.get32(e + 4);
+        std::memcpy(f.raw, e + 8, 4);
+        switch (in.get16(e)) {
+        case tag::kImageWidth: dir.width = singleValue(in, f); break;
+        case tag::kImageLength: dir.height = singleValue(in, f); break;
+        case tag::kBitsPerSample: bitsPerSample = f; break;
+        case tag::kCompression: dir.compression = uint16_t(singleValue(in, f)); break;
+        case tag::kPhotometric: dir.photometric = uint16_t(singleValue(in, f)); break;
+        case tag::kFillOrder: dir.fillOrder = uint16_t(singleValue(in, f)); break;
+        case tag::kStripOffsets: dir.stripOffsets = f; break;
+        case tag::kSamplesPerPixel: dir.samplesPerPixel = uint16_t(singleValue(in, f)); break;
+        case tag::kRowsPerStrip: dir.rowsPerStrip = singleValue(in, f); break;
+        case tag::kStripByteCounts: dir.stripByteCounts = f; break;
+        case tag::kPlanarConfiguration: dir.planarConfiguration = uint16_t(singleValue(in, f)); break;
+        case tag::kT4Options: dir.t4Options = singleValue(in, f); break;
+        case tag::kPredictor: dir.predictor = uint16_t(singleValue(in, f)); break;
+        case tag::kColorMap: dir.colorMap = f; break;
+        case tag::kTileWidth:
+        case tag::kTileOffsets: dir.tiled = true; break;
+        default: break;
+        }
+    }
+    // Every sample must have the same size; more than 8 samples are refused later anyway.
+    if (bitsPerSample.present && bitsPerSample.count > 0) {
+        const auto bits = readValues(in, bitsPerSample, std::min<uint32_t>(bitsPerSample.count, 8));
+        dir.bitsPerSample = uint16_t(bits[0]);
+        dir.unequalBitsPerSample = std::any_of(bits.begin(), bits.end(), [&](uint32_t b) { return b != bits[0]; });
+    }
+
+    const uint64_t nextField = uint64_t(offset) + 2 + entries.size();
+    if (in.bytesFrom(nextField) < 4)
+        return 0;
+    uint8_t next[4];
+    in.readAt(nextField, next, 4);
+    return in.get32(next);
+}
+
+// How the rows of a file become the rows of the image.
+enum class RowLayout {
+    Copy,   // the image row as stored
+    Invert, // WhiteIsZero: every bit flipped
+    Rgba,   // red, green, blue into the pixel, the fourth byte into the mask
+    Cmyk,   // 255 - C - K, 255 - M - K, 255 - Y - K
+};
+
+struct ImageShape {
+    int depth = 0;      // of the image created: 1, 4, 8 or 24
+    bool alpha = false; // 24-bit with a byte mask from the fourth sample
+    RowLayout layout = RowLayout::Copy;
+    size_t fileRowBytes = 0;
+    int sampleBytes = 1; // the predictor's distance
+};
+
+bool isSupportedCompression(uint16_t c)
+{
+    return c == compression::kNone || c == compression::kCcittHuffman || c == compression::kCcittGroup3 ||
+           c == compression::kLzw || c == compression::kPackBits;
+}
+
+// What image a directory gives; 3 for layouts the image cannot hold, 4 for
+// compressions and coding options the reader does not decode.
+ImageShape shapeOf(const TiffDirectory& d)
+{
+    if (!isSupportedCompression(d.compression))
+        fail(ResultCode::Compression);
+    if (d.tiled || d.unequalBitsPerSample || (d.samplesPerPixel > 1 && d.planarConfiguration != kPlanarChunky))
+        fail(ResultCode::Format);
+    const int bits = d.bitsPerSample;
+    const int samples = d.samplesPerPixel;
+    const bool indexedDepth = samples == 1 && (bits == 1 || bits == 4 || bits == 8);
+    ImageShape shape;
+    switch (d.photometric) {
+    case photometric::kWhiteIsZero:
+    case photometric::kBlackIsZero:
+    case photometric::kPalette:
+        if (!indexedDepth)
+            fail(ResultCode::Format);
+        shape.depth = bits;
+        shape.layout = d.photometric == photometric::kWhiteIsZero ? RowLayout::Invert : RowLayout::Copy;
+        break;
+    case photometric::kTransparencyMask:
+        if (samples != 1 || bits != 1)
+            fail(ResultCode::Format);
+        shape.depth = 1;
+        break;
+    case photometric::kRgb:
+        if (bits != 8 || (samples != 3 && samples != 4))
+            fail(ResultCode::Format);
+        shape.depth = 24;
+        shape.alpha = samples == 4;
+        shape.layout = shape.alpha ? RowLayout::Rgba : RowLayout::Copy;
+        break;
+    case photometric::kCmyk:
+        if (bits != 8 || samples != 4)
+            fail(ResultCode::Format);
+        shape.depth = 24;
+        shape.layout = RowLayout::Cmyk;
+        break;
+    case photometric::kYCbCr:
+    case photometric::kCieLab: // taken byte for byte as red, green, blue
+        if (bits != 8 || samples != 3)
+            fail(ResultCode::Format);
+        shape.depth = 24;
+        break;
+    default: fail(ResultCode::Format);
+    }
+    shape.sampleBytes = shape.depth == 24 ? samples : 1;
+    shape.fileRowBytes = size_t((uint64_t(samples) * d.width * uint64_t(bits) + 7) / 8);
+
+    const bool fax = d.compression == compression::kCcittHuffman || d.compression == compression::kCcittGroup3;
+    if (fax && shape.depth != 1)
+        fail(ResultCode::Format);
+    if (d.compression == compression::kCcittGroup3 && (d.t4Options & kT4TwoDimensional))
+        fail(ResultCode::Compression);
+    if (d.compression == compression::kLzw) {
+        if (d.predictor != kPredictorNone && (d.predictor != kPredictorHorizontal || bits != 8))
+            fail(ResultCode::Format);
+        if (d.fillOrder == kFillOrderLeastSignificant)
+            fail(ResultCode::Compression);
+    }
+    return shape;
+}
+
+struct StripTable {
+    uint32_t rowsPerStrip = 0;
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> byteCounts; // empty when the file gives none
+};
+
+StripTable readStripTable(TiffInput& in, const TiffDirectory& d)
+{
+    if (!d.stripOffsets.present || d.rowsPerStrip == 0)
+        fail(ResultCode::Corrupt);
+    StripTable table;
+    table.rowsPerStrip = std::min(d.rowsPerStrip, d.height);
+    const uint32_t strips = (d.height + table.rowsPerStrip - 1) / table.rowsPerStrip;
+    if (d.stripOffsets.count < strips)
+        fail(ResultCode::Corrupt);
+    table.offsets = readValues(in, d.stripOffsets, strips);
+    if (d.stripByteCounts.present && d.stripByteCounts.count >= strips)
+        table.byteCounts = readValues(in, d.stripByteCounts, strips);
+    return table;
+}
+
+void reverseBits(uint8_t* bytes, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = kReversedBits[bytes[i]];
+}
+
+// Uncompressed rows; a strip cut short by the end of the file leaves zeros.
+struct RawRows {
+    FileStream& stream;
+    bool reverse;
+    bool decodeRow(uint8_t* row, size_t n)
+    {
+        const size_t got = stream.read(row, n);
+        std::memset(row + got, 0, n - got);
+        if (reverse)
+            reverseBits(row, got);
+        return true;
+    }
+};
+
+// PackBits: a control byte n; 0 .. 127 copy the next n + 1 bytes, 129 .. 255
+// repeat the next byte 257 - n times, 128 does nothing. A run may continue
+// into the next row of the strip; input that ends early leaves zeros.
+struct PackBitsRows {
+    FileStream& stream;
+    uint64_t budget;
+    bool reverse;
+    size_t literal = 0; // literal bytes still to copy
+    size_t repeat = 0;  // copies of repeatByte still to store
+    uint8_t repeatByte = 0;
+
+    uint8_t next()
+    {
+        --budget;
+        const uint8_t b = stream.readByte();
+        return reverse ? kReversedBits[b] : b;
+    }
+
+    bool decodeRow(uint8_t* row, size_t n)
+    {
+        size_t i = 0;
+        while (i < n) {
+            if (repeat > 0) {
+                const size_t k = std::min(repeat, n - i);
+                std::memset(row + i, repeatByte, k);
+                i += k;
+                repeat -= k;
+            } else if (literal > 0) {
+                const size_t k = size_t(std::min<uint64_t>({literal, n - i, budget}));
+                const size_t got = stream.read(row + i, k);
+                if (reverse)
+                    reverseBits(row + i, got);
+                budget = got < k ? 0 : budget - k;
+                i += got;
+                literal -= got;
+                if (got == 0)
+                    break;
+            } else if (budget == 0) {
+                break;
+            } else {
+                const uint8_t control = next();
+                if (control < 128) {
+                    literal = size_t(control) + 1;
+                } else if (control > 128 && budget > 0) {
+                    repeat = 257 - size_t(control);
+                    repeatByte = next();
+                }
+            }
+        }
+        std::memset(row + i, 0, n - i);
+        return true;
+    }
+};
+
+struct FaxRows {
+    FaxDecoder decoder;
+    bool decodeRow(uint8_t* row, size_t) { return decoder.decodeRow(row); }
+};
+
+// LZW decodes from the strip's bytes in memory. A row the data does not fill
+// stays zero.
+struct LzwRows {
+    std::vector<uint8_t> strip;
+    std::unique_ptr<TiffLzwDecoder> decoder;
+    bool decodeRow(uint8_t* row, size_t n)
+    {
+        std::memset(row, 0, n);
+        decoder->decodeRow(row);
+        return true;
+    }
+};
+
+// Old-style LZW (codes least significant bit first, from early libtiff) starts
+// with a clear code that reads as a first byte 0 and a second with bit 0 set.
+bool isOldStyleLzw(const std::vector<uint8_t>& strip) { return strip.size() >= 2 && strip[0] == 0 && (strip[1] & 1); }
+
+LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape, uint16_t predictor)
+{
+    LzwRows rows;
+    rows.strip.resize(size_t(budget));
+    rows.strip.resize(stream.read(rows.strip.data(), rows.strip.size()));
+    if (isOldStyleLzw(rows.strip))
+        fail(ResultCode::Compression);
+    const int distance = predictor == kPredictorHorizontal ? shape.sampleBytes : 0;
+    rows.decoder =
+        std::make_unique<TiffLzwDecoder>(rows.strip.data(), rows.strip.size(), int(shape.fileRowBytes), distance);
+    return rows;
+}
+
+using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows>;
+
+StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const ImageShape& shape, uint64_t budget,
+                         bool reverse)
+{
+    switch (d.compression) {
+    case compression::kLzw: return makeLzwRows(stream, budget, shape, d.predictor);
+    case compression::kNone: return RawRows{stream, reverse};
+    case compression::kPackBits: return PackBitsRows{stream, budget, reverse};
+    case compression::kCcittHuffman:
+        return FaxRows{FaxDecoder(stream, budget, FaxMode::ModifiedHuffman, int(d.width), reverse)};
+    case compression::kCcittGroup3: return FaxRows{FaxDecoder(stream, budget, FaxMode::Group3, int(d.width), reverse)};
+    default: fail(ResultCode::Compression);
+    }
+}
+
+// The most input bytes a strip of valid data could need for its rows: a
+// strip's byte count beyond this (or beyond the file) is not read.
+uint64_t inputCap(uint16_t compression, uint64_t rows, uint64_t rowBytes, uint64_t width)
+{
+    switch (compression) {
+    case compression::kCcittHuffman:
+    case compression::kCcittGroup3: return rows * (2 * width + 64); // codes of at most 13 bits per run
+    default: return 2 * rows * rowBytes + 64;                       // literal and LZW codes, with room to spare
+    }
+}
+
+// The image, or its mask, as the rows the strips are decoded into.
+class RowSink {
+public:
+    RowSink(ImageLock& lock, const ImageShape& shape, int width, bool intoMask)
+        : lock_(lock), shape_(shape), width_(width), intoMask_(intoMask)
+    {
+        if (!intoMask && (shape.layout == RowLayout::Rgba || shape.layout == RowLayout::Cmyk))
+            scratch_.resize(shape.fileRowBytes);
+    }
+
+    // Where row y of the file is decoded to.
+    uint8_t* begin(int y)
+    {
+        if (intoMask_)
+            return lock_.maskRow(y);
+        return scratch_.empty() ? lock_.row(y) : scratch_.data();
+    }
+
+    // Turns the decoded row into image pixels.
+    void end(int y, uint8_t* decoded)
+    {
+        const int bits = intoMask_ ? 1 : shape_.depth;
+        uint8_t* row = intoMask_ ? decoded : lock_.row(y);
+        switch (intoMask_ ? RowLayout::Copy : shape_.layout) {
+        case RowLayout::Copy: break;
+        case RowLayout::Invert:
+            for (size_t i = 0; i < shape_.fileRowBytes; ++i)
+                row[i] = uint8_t(~row[i]);
+            break;
+        case RowLayout::Rgba: {
+            uint8_t* mask = lock_.maskRow(y);
+            for (int x = 0; x < width_; ++x) {
+                std::memcpy(row + 3 * x, decoded + 4 * x, 3);
+                mask[x] = decoded[4 * x + 3];
+            }
+            break;
+        }
+        case RowLayout::Cmyk:
+            for (int x = 0; x < width_; ++x) {
+                const uint8_t* p = decoded + 4 * x;
+                const int k = p[3];
+                for (int c = 0; c < 3; ++c)
+                    row[3 * x + c] = uint8_t(std::max(0, 255 - p[c] - k));
+            }
+            break;
+        }
+        // Keep the bits after the last pixel of a packed row zero.
+        const int usedBits = int((int64_t(width_) * bits) % 8);
+        if (bits < 8 && usedBits != 0)
+            row[(int64_t(width_) * bits) / 8] &= uint8_t(0xFF00 >> usedBits);
+    }
+
+private:
+    ImageLock& lock_;
+    const ImageShape& shape_;
+    int width_;
+    bool intoMask_;
+    std::vector<uint8_t> scratch_;
+};
+
+// Progress and abort, once per row of the image.
+void rowDone(const Callbacks& callbacks, int y, int height)
+{
+    if (callbacks.aborted())
+        fail(ResultCode::Aborted);
+    if (y % 4 == 0)
+        callbacks.report(y + 1, height);
+}
+
+void decodeStrips(TiffInput& in, const TiffDirectory& d, const ImageShape& shape, RowSink& sink,
+                  const Callbacks& callbacks)
+{
+    const StripTable table = readStripTable(in, d);
+    const bool reverse = d.fillOrder == kFillOrderLeastSignificant;
+    const int width = int(d.width);
+    const int height = int(d.height);
+    int y = 0;
+    for (size_t s = 0; s < table.offsets.size(); ++s) {
+        const int rows = std::min<int>(int(table.rowsPerStrip), height - y);
+        const uint32_t offset = table.offsets[s];
+        if (offset >= uint64_t(in.length))
+            fail(ResultCode::Corrupt);
+        uint64_t budget = in.bytesFrom(offset);
+        if (!table.byteCounts.empty())
+            budget = std::min<uint64_t>(budget, table.byteCounts[s]);
+        budget = std::min(budget, inputCap(d.compression, uint64_t(rows), shape.fileRowBytes, uint64_t(width)));
+        in.seekTo(offset);
+        StripDecoder decoder = makeDecoder(in.stream, d, shape, budget, reverse);
+        for (int r = 0; r < rows; ++r, ++y) {
+            uint8_t* row = sink.begin(y);
+            const bool ok =
+                std::visit([&](auto& rowDecoder) { return rowDecoder.decodeRow(row, shape.fileRowBytes); }, decoder);
+            if (!ok)
+                fail(ResultCode::Corrupt);
+            sink.end(y, row);
+            rowDone(callbacks, y, height);
+        }
+    }
+}
+
+void fillPalette(TiffInput& in, const TiffDirectory& d, const ImageShape& shape, PaletteEntry* palette)
+{
+    if (shape.depth > 8)
+        return;
+    const int entries = 1 << shape.depth;
+    if (d.photometric == photometric::kWhiteIsZero || d.photometric == photometric::kBlackIsZero) {
+        const int step = 255 / (entries - 1);
+        for (int i = 0; i < entries; ++i)
+            palette[i] = PaletteEntry{uint8_t(i * step), uint8_t(i * step), uint8_t(i * step), 0};
+        return;
+    }
+    if (d.photometric != photometric::kPalette || !d.colorMap.present)
+        return;
+    // All reds, then all greens, then all blues, 16 bits each; the high byte is the colour.
+    const uint32_t mapEntries = d.colorMap.count / 3;
+    const uint32_t n = std::min<uint32_t>(mapEntries, uint32_t(entries));
+    if (n == 0)
+        return;
+    if (d.colorMap.type != type::kShort || in.bytesFrom(in.get32(d.colorMap.raw)) < uint64_t(mapEntries) * 6)
+        fail(ResultCode::Corrupt);
+    uint8_t channels[3][2 * 256];
+    for (int c = 0; c < 3; ++c)
+        in.readAt(in.get32(d.colorMap.raw) + uint64_t(c) * mapEntries * 2, channels[c], 2 * n);
+    for (uint32_t i = 0; i < n; ++i)
+        palette[i] =
+            PaletteEntry{uint8_t(in.get16(channels[2] + 2 * i) >> 8), uint8_t(in.get16(channels[1] + 2 * i) >> 8),
+                         uint8_t(in.get16(channels[0] + 2 * i) >> 8), 0};
+}
+
+// The IFD after the image, when it is a transparency mask for it; a chain
+// that cannot be read is taken as no mask.
+std::optional<TiffDirectory> maskDirectory(TiffInput& in, uint32_t offset, const TiffDirectory& image, int depth)
+{
+    if (offset == 0 || depth == 24)
+        return std::nullopt;
+    TiffDirectory d;
+    try {
+        ReadTiffDirectory(in, offset, d);
+    } catch (const ErrorCode&) {
+        return std::nullopt;
+    }
+    if (d.width != image.width || d.height != image.height || d.bitsPerSample != 1 || d.samplesPerPixel != 1 ||
+        d.photometric != photometric::kTransparencyMask)
+        return std::nullopt;
+    return d;
+}
+
+std::shared_ptr<RasterImage> readImage(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget)
+{
+    StreamBuffering buffering(stream);
+    uint8_t header[kHeaderSize];
+    if (stream.read(header, kHeaderSize) != kHeaderSize)
+        fail(ResultCode::Corrupt);
+    if (header[0] != header[1] || (header[0] != 'I' && header[0] != 'M'))
+        fail(ResultCode::Corrupt);
+    TiffInput in(stream, header[0] == 'M');
+    if (in.get16(header + 2) != kMagic)
+        fail(ResultCode::Corrupt);
+
+    TiffDirectory dir;
+    const uint32_t next = ReadTiffDirectory(in, in.get32(header + 4), dir);
+    const ImageShape shape = shapeOf(dir);
+    if (dir.width == 0 || dir.height == 0)
+        fail(ResultCode::Corrupt);
+    const std::optional<TiffDirectory> maskDir = maskDirectory(in, next, dir, shape.depth);
+    std::optional<ImageShape> maskShape;
+    if (maskDir)
+        maskShape = shapeOf(*maskDir);
+
+    const ResultCode sized = checkImageSize(dir.width, dir.height, shape.depth, shape.alpha || maskDir, budget);
+    if (!succeeded(sized))
+        fail(sized);
+    auto image = std::make_shared<RasterImage>();
+    if (!image->create(int(dir.width), int(dir.height), shape.depth) ||
+        ((shape.alpha || maskDir) && !image->createMask()))
+        fail(ResultCode::Memory);
+
+    ImageLock lock(*image);
+    fillPalette(in, dir, shape, lock.palette());
+    RowSink pixels(lock, shape, image->width(), false);
+    decodeStrips(in, dir, shape, pixels, callbacks);
+    if (maskDir) {
+        RowSink mask(lock, *maskShape, image->width(), true);
+        decodeStrips(in, *maskDir, *maskShape, mask, callbacks);
+    }
+    return image;
+}
+
+} // namespace
+} // namespace tiff
+
+void ReadTiff(CodecJob& job)
+{
+    job.image.reset();
+    try {
+        job.image = tiff::readImage(*job.stream, job.callbacks, job.budget);
+        job.resultCode = ResultCode::Ok;
+    } catch (const ErrorCode& e) {
+        job.resultCode = e.code;
+    } catch (const std::bad_alloc&) {
+        job.resultCode = ResultCode::Memory;
+    } catch (...) {
+        job.resultCode = ResultCode::Unknown;
+    }
+}
+
+} // namespace quill

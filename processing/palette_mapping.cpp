@@ -1,0 +1,152 @@
+#include "processing/palette_mapping.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "processing/nearest_color.h"
+#include "processing/row_buffers.h"
+
+namespace quill {
+
+namespace {
+
+int depthForCount(int count) { return count <= 2 ? 1 : count <= 16 ? 4 : count <= 256 ? 8 : 24; }
+
+inline int clampChannel(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// What one row of the mapping works on.
+struct MappingRow {
+    const uint8_t* rgb;    // 3 * width source colours
+    const uint8_t* opaque; // width flags; 0 = skipped
+    uint16_t* indices;     // width results (skipped pixels: 0)
+    int width;
+};
+
+void mapRowPlain(const MappingRow& row, NearestColor& nearest)
+{
+    for (int x = 0; x < row.width; ++x) {
+        const uint8_t* c = row.rgb + 3 * x;
+        row.indices[x] = row.opaque[x] ? uint16_t(nearest.find(c[0], c[1], c[2])) : 0;
+    }
+}
+
+// Adds error e (per channel) times the weight to the accumulator triple.
+inline void carry(int16_t* acc, int weight, const int* e)
+{
+    acc[0] = int16_t(acc[0] + weight * e[0]);
+    acc[1] = int16_t(acc[1] + weight * e[1]);
+    acc[2] = int16_t(acc[2] + weight * e[2]);
+}
+
+// current / next: 3 * width accumulators each, holding 16 x the carried error.
+// The largest sum one accumulator can collect is 18 x 255, far inside 16 bits.
+void mapRowDiffused(const MappingRow& row, NearestColor& nearest, const PaletteEntry* palette, int16_t* current,
+                    int16_t* next)
+{
+    const int width = row.width;
+    const int last = width - 1;
+    for (int x = 0; x < width; ++x) {
+        if (!row.opaque[x]) {
+            row.indices[x] = 0;
+            continue;
+        }
+        const uint8_t* c = row.rgb + 3 * x;
+        int16_t* acc = current + 3 * x;
+        const int r = clampChannel(c[0] + acc[0] / 16);
+        const int g = clampChannel(c[1] + acc[1] / 16);
+        const int b = clampChannel(c[2] + acc[2] / 16);
+        const int index = nearest.find(r, g, b);
+        row.indices[x] = uint16_t(index);
+        const PaletteEntry& e = palette[index];
+        const int error[3] = {r - e.red, g - e.green, b - e.blue};
+        int16_t* below = next + 3 * x;
+        if (x == 0) {
+            if (width > 1) {
+                carry(acc + 3, 8, error);
+                carry(below + 3, 2, error);
+            }
+            carry(below, 6, error);
+        } else if (x == last) {
+            carry(below - 3, 7, error);
+            carry(below, 9, error);
+        } else {
+            carry(acc + 3, 7, error);
+            carry(below - 3, 3, error);
+            carry(below, 5, error);
+            carry(below + 3, 1, error);
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<RasterImage> MapToPalette(const RasterImage& source, int count, const PaletteEntry* palette,
+                                          bool diffuse, ResultCode& code, const Callbacks& callbacks)
+{
+    code = ResultCode::Ok;
+    if (count <= 0 || source.isEmpty() || !palette)
+        return nullptr;
+    if (count > NearestColor::kMaxEntries) {
+        code = ResultCode::Internal;
+        return nullptr;
+    }
+    const int width = source.width();
+    const int height = source.height();
+    const int bits = depthForCount(count);
+    auto result = RasterImage::make(width, height, bits);
+    if (!result || (source.hasMask() && !result->createMask())) {
+        code = ResultCode::Memory;
+        return nullptr;
+    }
+    ConstImageLock src(source);
+    ImageLock dst(*result);
+    if (bits <= 8)
+        std::memcpy(dst.palette(), palette, size_t(std::min(count, 1 << bits)) * sizeof(PaletteEntry));
+
+    std::vector<uint8_t> rgb(size_t(width) * 3);
+    std::vector<uint8_t> opaque(size_t(width), 1);
+    std::vector<uint16_t> indices(static_cast<size_t>(width));
+    std::vector<uint8_t> packed(bits <= 8 ? size_t(width) : 0);
+    std::vector<int16_t> current(diffuse ? size_t(width) * 3 : 0);
+    std::vector<int16_t> next(current.size());
+    NearestColor nearest(palette, count);
+    const MappingRow row{rgb.data(), opaque.data(), indices.data(), width};
+    const bool sourceByteMask = source.bitsPerPixel() == 24;
+
+    for (int y = 0; y < height; ++y) {
+        unpackRowToRgb(src.row(y), width, source.bitsPerPixel(), src.palette(), rgb.data());
+        if (source.hasMask())
+            unpackMaskRow(src.maskRow(y), width, sourceByteMask, opaque.data());
+        if (diffuse) {
+            mapRowDiffused(row, nearest, palette, current.data(), next.data());
+            current.swap(next);
+            std::fill(next.begin(), next.end(), int16_t(0));
+        } else {
+            mapRowPlain(row, nearest);
+        }
+        if (bits <= 8) {
+            std::copy(indices.begin(), indices.end(), packed.begin());
+            packIndexRow(packed.data(), width, bits, dst.row(y));
+        } else {
+            uint8_t* out = dst.row(y);
+            for (int x = 0; x < width; ++x) {
+                if (!opaque[size_t(x)])
+                    continue;
+                const PaletteEntry& e = palette[indices[size_t(x)]];
+                out[3 * x] = e.red;
+                out[3 * x + 1] = e.green;
+                out[3 * x + 2] = e.blue;
+            }
+        }
+        if (source.hasMask())
+            packMaskRow(opaque.data(), width, bits == 24, dst.maskRow(y));
+        if (!finishRow(callbacks, y, height)) {
+            code = ResultCode::Aborted;
+            return nullptr;
+        }
+    }
+    return result;
+}
+
+} // namespace quill
