@@ -1,10 +1,12 @@
-// codec_convert: converts one image between PPM, PCX and PICT with this
-// program's codecs, for timing side by side with other tools.
+// codec_convert: converts one image between PPM and the program's formats
+// with this program's codecs, for timing side by side with other tools.
 //
-//   codec_convert IN OUT    formats by extension: .ppm, .pcx, .pct
+//   codec_convert IN OUT    formats by extension: .ppm, or any of the format
+//                           table's (.pcx, .pct, .tif, .jpg, ...)
 //
 // PPM is read and written here in the simplest way (binary P6, maxval 255);
-// PCX and PICT go through the codecs and a FileStream, as the program does.
+// the other formats go through their codecs and a FileStream, as the program
+// does (JPEG with the default export options).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,8 +15,8 @@
 #include "core/file_stream.h"
 #include "core/raster_image.h"
 #include "formats/codec_job.h"
-#include "formats/pcx/pcx_codec.h"
-#include "formats/pict/pict_codec.h"
+#include "formats/file_names.h"
+#include "formats/format_table.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ bool writePpm(const char* path, const RasterImage& image)
 int main(int argc, char** argv)
 {
     if (argc != 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs("usage: codec_convert IN OUT   (.ppm, .pcx, .pct)\n", argc == 2 ? stdout : stderr);
+        std::fputs("usage: codec_convert IN OUT   (.ppm, .pcx, .pct, .tif, .jpg, ...)\n", argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
     const std::string in = extensionOf(argv[1]);
@@ -96,7 +98,12 @@ int main(int argc, char** argv)
         }
         quill::CodecJob job;
         job.stream = &stream;
-        (in == "pcx" ? quill::ReadPcx : quill::ReadPict)(job);
+        const quill::CodecFunction reader = quill::formatInfo(quill::formatFromName(argv[1])).reader;
+        if (!reader) {
+            std::fprintf(stderr, "codec_convert: no reader for %s\n", argv[1]);
+            return 1;
+        }
+        reader(job);
         if (!quill::succeeded(job.resultCode)) {
             std::fprintf(stderr, "codec_convert: reading gave result %d\n", quill::toInt(job.resultCode));
             return 1;
@@ -110,6 +117,11 @@ int main(int argc, char** argv)
 
     if (out == "ppm")
         return writePpm(argv[2], *image) ? 0 : 1;
+    const quill::CodecFunction writer = quill::formatInfo(quill::formatFromName(argv[2])).writer;
+    if (!writer) {
+        std::fprintf(stderr, "codec_convert: no writer for %s\n", argv[2]);
+        return 1;
+    }
     quill::FileStream stream;
     if (!stream.open(argv[2], quill::FileStream::Mode::Write)) {
         std::fprintf(stderr, "codec_convert: cannot create %s\n", argv[2]);
@@ -118,7 +130,7 @@ int main(int argc, char** argv)
     quill::CodecJob job;
     job.stream = &stream;
     job.image = image;
-    (out == "pcx" ? quill::WritePcx : quill::WritePict)(job);
+    writer(job);
     stream.close();
     if (!quill::succeeded(job.resultCode) || stream.hasError()) {
         std::fprintf(stderr, "codec_convert: writing gave result %d\n", quill::toInt(job.resultCode));
