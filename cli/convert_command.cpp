@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/jpeg_flags.h"
 #include "cli/mode_flags.h"
 #include "core/progress.h"
 #include "formats/image_file.h"
@@ -21,7 +22,7 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kModeFlagsHelp; }
+std::string convertUsage() { return std::string(kUsage) + kModeFlagsHelp + kJpegFlagsHelp; }
 
 namespace {
 
@@ -31,10 +32,10 @@ std::string title(const std::filesystem::path& path) { return path.filename().st
 
 int runConvert(ArgReader& args, CliHost& host)
 {
-    (void)host;
     const std::string usage = convertUsage();
     std::vector<std::string> files;
     ModeFlags mode;
+    JpegFlags jpeg;
     bool overwrite = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -44,6 +45,11 @@ int runConvert(ArgReader& args, CliHost& host)
             continue;
         }
         switch (takeModeFlag(arg, args, mode, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage.c_str());
+        case FlagResult::NotMine: break;
+        }
+        switch (takeJpegFlag(arg, args, jpeg, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
@@ -73,6 +79,7 @@ int runConvert(ArgReader& args, CliHost& host)
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);
     request.fileName = files[1];
+    host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     {
         ProgressScope progress("Saving " + title(files[1]));
         rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
