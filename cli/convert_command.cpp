@@ -2,8 +2,9 @@
 // format of OUTPUT's extension.
 #include <vector>
 
+#include "cli/color_flags.h"
 #include "cli/commands.h"
-#include "cli/mode_flags.h"
+#include "cli/jpeg_flags.h"
 #include "core/progress.h"
 #include "formats/image_file.h"
 
@@ -21,7 +22,7 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kModeFlagsHelp; }
+std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kJpegFlagsHelp; }
 
 namespace {
 
@@ -31,10 +32,10 @@ std::string title(const std::filesystem::path& path) { return path.filename().st
 
 int runConvert(ArgReader& args, CliHost& host)
 {
-    (void)host;
     const std::string usage = convertUsage();
     std::vector<std::string> files;
-    ModeFlags mode;
+    ColorModeFlags mode;
+    JpegFlags jpeg;
     bool overwrite = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -43,7 +44,12 @@ int runConvert(ArgReader& args, CliHost& host)
             overwrite = true;
             continue;
         }
-        switch (takeModeFlag(arg, args, mode, error)) {
+        switch (takeColorFlag(arg, args, mode, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage.c_str());
+        case FlagResult::NotMine: break;
+        }
+        switch (takeJpegFlag(arg, args, jpeg, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
@@ -54,6 +60,8 @@ int runConvert(ArgReader& args, CliHost& host)
     }
     if (files.size() != 2)
         return usageError("convert takes an INPUT and an OUTPUT file", usage.c_str());
+    if (std::string error; !finishColorFlags(mode, error))
+        return usageError(error, usage.c_str());
 
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
@@ -68,11 +76,12 @@ int runConvert(ArgReader& args, CliHost& host)
         return exitCodeFor(rc, files[0]);
     {
         ProgressScope progress("Converting");
-        rc = applyModeFlags(mode, request.frames, callbacks);
+        rc = applyColorMode(request.frames, mode, callbacks);
     }
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);
     request.fileName = files[1];
+    host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     {
         ProgressScope progress("Saving " + title(files[1]));
         rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);

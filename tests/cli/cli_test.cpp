@@ -105,6 +105,41 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
                                 "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal 0\n");
 }
 
+TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
+{
+    const fs::path jpg = dir / "out.jpg";
+    // An indexed picture needs --color-conversion; nothing is written without it.
+    Outcome run = quill(dir, {"convert", sample, jpg.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not supported"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(jpg));
+    run = quill(dir,
+                {"convert", sample, jpg.string(), "--color-conversion", "--quality", "95", "--progressive", "--icon"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string bytes = contents(jpg);
+    EXPECT_EQ(bytes.substr(20, 2), "\xFF\xE6");           // the icon segment after JFIF
+    EXPECT_NE(bytes.find("\xFF\xC2"), std::string::npos); // progressive frame
+    const ImageRef original = readBack(sample);
+    const ImageRef converted = readBack(jpg);
+    ASSERT_TRUE(original && converted);
+    EXPECT_EQ(converted->bitsPerPixel(), 24);
+    EXPECT_EQ(converted->width(), original->width());
+    EXPECT_EQ(quill(dir, {"convert", sample, jpg.string(), "--quality", "101"}).exitCode, 2);
+}
+
+TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
+{
+    const fs::path tif = dir / "out.tif";
+    const fs::path bmp = dir / "back.bmp";
+    ASSERT_EQ(quill(dir, {"convert", sample, tif.string()}).exitCode, 0);
+    const Outcome run = quill(dir, {"convert", tif.string(), bmp.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ImageRef original = readBack(sample);
+    const ImageRef back = readBack(bmp);
+    ASSERT_TRUE(original && back);
+    EXPECT_TRUE(testing::sameImage(*back, *original));
+}
+
 TEST_F(Cli, UsageErrorsAndHelp)
 {
     const struct {
@@ -119,7 +154,7 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"info", "-h"}, 0, "usage: quill info"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"convert", "a.bmp"}, 2, "an INPUT and an OUTPUT"},
-        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "--mode takes rgb"},
+        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "not 'cmyk'"},
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
