@@ -192,6 +192,9 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.flag = joined(flag, *v);
     } else if (flag == "--brightness" || flag == "--contrast") {
         return takeTone(flag, args, out, error, flag == "--brightness");
+    } else if (flag == "--invert") {
+        op.kind = EditKind::Invert;
+        op.flag = "--invert";
     } else if (flag == "--transparency") {
         const auto v = args.intValue(flag, 0, 128, error);
         if (!v)
@@ -199,9 +202,6 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.kind = EditKind::Transparency;
         op.level = *v;
         op.flag = joined(flag, std::to_string(*v));
-    } else if (flag == "--invert") {
-        op.kind = EditKind::Invert;
-        op.flag = std::string(flag);
     } else {
         return FlagResult::NotMine;
     }
@@ -265,7 +265,7 @@ public:
         case EditKind::Transparency: return transparency();
         case EditKind::Invert:
             return eachImage(
-                "", [](const RasterImage&) { return true; },
+                "applies to every image", [](const RasterImage&) { return true; },
                 [&](const RasterImage& image, ResultCode& code) { return InvertColors(image, code, callbacks_); });
         }
         return false;
