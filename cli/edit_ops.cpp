@@ -202,9 +202,6 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.kind = EditKind::Transparency;
         op.level = *v;
         op.flag = joined(flag, std::to_string(*v));
-    } else if (flag == "--invert") {
-        op.kind = EditKind::Invert;
-        op.flag = std::string(flag);
     } else {
         return FlagResult::NotMine;
     }

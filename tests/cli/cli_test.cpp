@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include "formats/image_file.h"
+#include "formats/palette/palette_file.h"
+#include "processing/fixed_palettes.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -80,6 +82,35 @@ TEST_F(Cli, ConvertToFullColourKeepsEveryPixel)
     ASSERT_TRUE(original && converted);
     EXPECT_EQ(converted->bitsPerPixel(), 24);
     EXPECT_TRUE(testing::sameColors(*converted, *original));
+}
+
+TEST_F(Cli, ConvertChangesTheColourMode)
+{
+    ASSERT_EQ(writePaletteFile(dir / "corners.pal", Corners8.data(), 8), ResultCode::Ok);
+    const struct {
+        std::vector<std::string> flags;
+        int depth;
+    } cases[] = {
+        {{"--mode", "gray"}, 8},
+        {{"--mode", "bitmap", "--bitmap-method", "threshold", "--threshold", "100"}, 1},
+        {{"--mode", "indexed", "--colors", "16"}, 4},
+        {{"--mode", "indexed", "--palette", "web", "--dither", "pattern"}, 8},
+        {{"--mode", "indexed", "--palette", (dir / "corners.pal").string(), "--dither", "none"}, 4},
+    };
+    const std::string out = (dir / "out.bmp").string();
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert", sample, out, "--overwrite"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const Outcome run = quill(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << c.flags[1] << ": " << run.err;
+        const ImageRef converted = readBack(out);
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(converted->bitsPerPixel(), c.depth) << c.flags[1];
+    }
+    const Outcome missing = quill(
+        dir, {"convert", sample, out, "--overwrite", "--mode", "indexed", "--palette", (dir / "none.pal").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.pal"), std::string::npos) << missing.err;
 }
 
 TEST_F(Cli, AnExistingOutputIsRefusedUnlessOverwriteIsGiven)

@@ -247,18 +247,5 @@ TEST(ApplyEdits, ScreenFitsUnlessACanvasSizeWasTyped)
     EXPECT_EQ(typed.screenHeight, 40);
 }
 
-TEST(ApplyEdits, InvertTakesEveryModeAndTwiceRestores)
-{
-    for (int depth : {1, 4, 8, 24}) {
-        const ImageRef original = makePatternImage(5, 3, depth, 4, true);
-        auto target = single(original->clone());
-        std::string error;
-        ASSERT_TRUE(applyEdits(target, opsOf({"--invert"}), {}, error)) << error;
-        EXPECT_NE(testing::toRgb(*target.frames[0].image), testing::toRgb(*original)) << depth;
-        ASSERT_TRUE(applyEdits(target, opsOf({"--invert"}), {}, error)) << error;
-        EXPECT_TRUE(testing::sameImage(*target.frames[0].image, *original)) << depth;
-    }
-}
-
 } // namespace
 } // namespace quill::cli
