@@ -8,6 +8,7 @@
 #include "formats/image_file.h"
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
+#include "processing/rotate.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -171,6 +172,25 @@ TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
     EXPECT_TRUE(testing::sameImage(*back, *original));
 }
 
+TEST_F(Cli, EditAppliesOperationsInOrder)
+{
+    const std::string rgb = testing::testDataPath("bmpsuite/g/rgb24.bmp").string();
+    const std::string out = (dir / "edited.bmp").string();
+    const Outcome run = quill(dir, {"edit", rgb, "-o", out, "--rotate", "90", "--flip", "h"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ImageRef original = readBack(rgb);
+    const ImageRef edited = readBack(out);
+    ASSERT_TRUE(original && edited);
+    EXPECT_TRUE(testing::sameColors(*edited, *FlipImage(*RotateQuarter(*original, 90), flip::kHorizontal)));
+
+    // An operation that does not apply to the frame's mode names it and writes nothing.
+    const std::string refused = (dir / "refused.bmp").string();
+    const Outcome blur = quill(dir, {"edit", sample, "-o", refused, "--filter", "blur"});
+    EXPECT_EQ(blur.exitCode, 1);
+    EXPECT_NE(blur.err.find("8-bit indexed colour"), std::string::npos) << blur.err;
+    EXPECT_FALSE(fs::exists(refused));
+}
+
 TEST_F(Cli, UsageErrorsAndHelp)
 {
     const struct {
@@ -189,6 +209,9 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
+        {{"edit", "--help"}, 0, "--resize WxH"},
+        {{"edit", "a.bmp"}, 2, "-o OUTPUT"},
+        {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "--rotate takes a whole number"},
     };
     for (const auto& c : cases) {
         const Outcome run = quill(dir, c.args);
