@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "processing/canvas.h"
+#include "processing/color_convert.h"
 #include "processing/filters.h"
 #include "processing/pixel_math.h"
 #include "processing/resize_nearest.h"
@@ -25,6 +26,7 @@ const char* const kEditFlagsHelp =
     "  --brightness B        -128..128 (not 1-bit)\n"
     "  --contrast C          -128..128 (not 1-bit)\n"
     "  --transparency L      0 (invisible) .. 64 (unchanged) .. 128 (opaque) (24-bit only)\n"
+    "  --invert              invert the colours (of the palette for indexed colour)\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
@@ -190,6 +192,9 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.flag = joined(flag, *v);
     } else if (flag == "--brightness" || flag == "--contrast") {
         return takeTone(flag, args, out, error, flag == "--brightness");
+    } else if (flag == "--invert") {
+        op.kind = EditKind::Invert;
+        op.flag = "--invert";
     } else if (flag == "--transparency") {
         const auto v = args.intValue(flag, 0, 128, error);
         if (!v)
@@ -197,6 +202,9 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.kind = EditKind::Transparency;
         op.level = *v;
         op.flag = joined(flag, std::to_string(*v));
+    } else if (flag == "--invert") {
+        op.kind = EditKind::Invert;
+        op.flag = std::string(flag);
     } else {
         return FlagResult::NotMine;
     }
@@ -258,6 +266,10 @@ public:
                                  return AdjustBrightnessContrast(image, op.brightness, op.contrast, &code);
                              });
         case EditKind::Transparency: return transparency();
+        case EditKind::Invert:
+            return eachImage(
+                "applies to every image", [](const RasterImage&) { return true; },
+                [&](const RasterImage& image, ResultCode& code) { return InvertColors(image, code, callbacks_); });
         }
         return false;
     }

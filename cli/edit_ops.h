@@ -13,7 +13,7 @@
 
 namespace quill::cli {
 
-enum class EditKind { Resize, Canvas, Rotate, Flip, Filter, Emboss, Tone, Transparency };
+enum class EditKind { Resize, Canvas, Rotate, Flip, Filter, Emboss, Tone, Transparency, Invert };
 
 struct EditOp {
     EditKind kind = EditKind::Resize;

@@ -85,7 +85,9 @@ bool nameIsTaken(const std::filesystem::path& path)
 std::optional<std::filesystem::path> unusedFileName(const std::filesystem::path& path)
 {
     for (int n = 1; n <= 1000000; ++n) {
-        auto candidate = insertBeforeExtension(path, "-" + std::to_string(n));
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%d", n);
+        auto candidate = insertBeforeExtension(path, suffix);
         if (!nameIsTaken(candidate))
             return candidate;
     }

@@ -1,5 +1,6 @@
 #include "formats/format_table.h"
 
+#include "formats/bmp/bmp_codec.h"
 #include "formats/gif/gif_codec.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/pcx/pcx_codec.h"
@@ -12,7 +13,7 @@ namespace {
 // One line per format, in code order.
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {nullptr, nullptr}, nullptr, nullptr, nullptr},
-    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", nullptr, nullptr},
+    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", readBmp, writeBmp},
     {FormatCode::Gif, {"gif", nullptr}, "gif", readGifFile, writeGifFile, CountGifImages},
     {FormatCode::Pict, {"pct", nullptr}, "pct", ReadPict, WritePict},
     {FormatCode::Pcx, {"pcx", nullptr}, "pcx", ReadPcx, WritePcx},

@@ -10,8 +10,6 @@
 #include <array>
 #include <cstdint>
 
-#include "core/file_stream.h"
-
 namespace quill::tiff {
 
 inline constexpr uint16_t kMagic = 42;
@@ -104,28 +102,6 @@ struct TiffDirectory {
     TiffField stripOffsets;
     TiffField stripByteCounts;
     TiffField colorMap;
-};
-
-// Buffers the stream for the codec's work unless the caller already did (a
-// test's tiny buffer stays in place).
-class StreamBuffering {
-public:
-    explicit StreamBuffering(FileStream& stream) : stream_(stream), started_(stream.bufferSize() == 0)
-    {
-        if (started_)
-            stream_.startBuffering();
-    }
-    ~StreamBuffering()
-    {
-        if (started_)
-            stream_.endBuffering();
-    }
-    StreamBuffering(const StreamBuffering&) = delete;
-    StreamBuffering& operator=(const StreamBuffering&) = delete;
-
-private:
-    FileStream& stream_;
-    bool started_;
 };
 
 // Each byte with its bits in the opposite order (FillOrder 2 data).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/raster_image.h"
+#include "formats/stream_buffering.h"
 #include "formats/gif/tiff_lzw_decoder.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"

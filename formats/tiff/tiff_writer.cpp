@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/raster_image.h"
+#include "formats/stream_buffering.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_format.h"
 
@@ -304,7 +305,7 @@ void WriteTiff(CodecJob& job)
         job.resultCode = ResultCode::Internal;
         return;
     }
-    tiff::StreamBuffering buffering(*job.stream);
+    StreamBuffering buffering(*job.stream);
     try {
         tiff::writeImage(*job.stream, *job.image, job.callbacks);
         job.resultCode = ResultCode::Ok;

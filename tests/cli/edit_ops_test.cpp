@@ -33,11 +33,11 @@ TEST(EditFlags, ParsesOperationsInOrder)
     ASSERT_TRUE(parse({"--method", "bicubic",        "--resize", "30x20",      "--rotate", "-90",      "--flip",
                        "h",        "--brightness",   "10",       "--contrast", "-5",       "--filter", "sharpen-more",
                        "--emboss", "90,30",          "--canvas", "fit",        "--resize", "5x5",      "--method",
-                       "lanczos",  "--transparency", "32",       "--canvas",   "7x8"},
+                       "lanczos",  "--transparency", "32",       "--canvas",   "7x8",      "--invert"},
                       flags, error))
         << error;
     const auto& ops = flags.ops;
-    ASSERT_EQ(ops.size(), 10u);
+    ASSERT_EQ(ops.size(), 11u);
     EXPECT_EQ(ops[0].kind, EditKind::Resize);
     EXPECT_EQ(ops[0].width, 30);
     EXPECT_EQ(ops[0].method, ResampleMethod::Bicubic);
@@ -54,6 +54,7 @@ TEST(EditFlags, ParsesOperationsInOrder)
     EXPECT_EQ(ops[7].flag, "--resize 5x5 --method lanczos");
     EXPECT_EQ(ops[8].level, 32);
     EXPECT_EQ(ops[9].height, 8);
+    EXPECT_EQ(ops[10].kind, EditKind::Invert);
 }
 
 TEST(EditFlags, RefusesMalformedValues)
@@ -97,17 +98,23 @@ std::vector<EditOp> opsOf(std::vector<std::string> args)
     return flags.ops;
 }
 
-TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
+// A 40 x 20 frame over the whole 40 x 20 screen and a 10 x 10 one at (30, 10).
+EditTarget twoFrames(int smallDepth)
 {
-    // A 40 x 20 frame over the whole screen and a 10 x 10 one at (30, 10).
     EditTarget t;
     t.screenWidth = 40;
     t.screenHeight = 20;
     t.frames.resize(2);
     t.frames[0].image = makePatternImage(40, 20, 24, 1);
-    t.frames[1].image = makePatternImage(10, 10, 8, 2);
+    t.frames[1].image = makePatternImage(10, 10, smallDepth, 2);
     t.frames[1].left = 30;
     t.frames[1].top = 10;
+    return t;
+}
+
+TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
+{
+    auto t = twoFrames(8);
     std::string error;
     ASSERT_TRUE(applyEdits(t, opsOf({"--rotate", "90"}), {}, error)) << error;
     EXPECT_EQ(t.screenWidth, 20);
@@ -141,14 +148,7 @@ TEST(ApplyEdits, ArbitraryRotationFitsTheScreenToTheResult)
 
 TEST(ApplyEdits, ResizeScalesFramesWithTheScreen)
 {
-    EditTarget t;
-    t.screenWidth = 40;
-    t.screenHeight = 20;
-    t.frames.resize(2);
-    t.frames[0].image = makePatternImage(40, 20, 24, 1);
-    t.frames[1].image = makePatternImage(10, 10, 24, 2);
-    t.frames[1].left = 30;
-    t.frames[1].top = 10;
+    auto t = twoFrames(24);
     std::string error;
     ASSERT_TRUE(applyEdits(t, opsOf({"--resize", "20x10", "--method", "linear"}), {}, error)) << error;
     EXPECT_EQ(t.screenWidth, 20);
@@ -201,6 +201,18 @@ TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
     }
 }
 
+TEST(ApplyEdits, InvertWorksOnEveryMode)
+{
+    for (int depth : {1, 4, 8, 24}) {
+        std::shared_ptr<RasterImage> src = makePatternImage(5, 3, depth, 4, true);
+        auto t = single(src);
+        std::string error;
+        ASSERT_TRUE(applyEdits(t, opsOf({"--invert", "--invert"}), {}, error)) << error;
+        EXPECT_TRUE(testing::sameImage(*t.frames[0].image, *src)) << depth;
+        EXPECT_NE(t.frames[0].image.get(), src.get());
+    }
+}
+
 TEST(ApplyEdits, TransparencySettlesTheMask)
 {
     auto opaque = single(makePatternImage(6, 4, 24));
@@ -233,6 +245,19 @@ TEST(ApplyEdits, ScreenFitsUnlessACanvasSizeWasTyped)
     EXPECT_EQ(typed.frames[0].left, -3);
     EXPECT_EQ(typed.screenWidth, 50);
     EXPECT_EQ(typed.screenHeight, 40);
+}
+
+TEST(ApplyEdits, InvertTakesEveryModeAndTwiceRestores)
+{
+    for (int depth : {1, 4, 8, 24}) {
+        const ImageRef original = makePatternImage(5, 3, depth, 4, true);
+        auto target = single(original->clone());
+        std::string error;
+        ASSERT_TRUE(applyEdits(target, opsOf({"--invert"}), {}, error)) << error;
+        EXPECT_NE(testing::toRgb(*target.frames[0].image), testing::toRgb(*original)) << depth;
+        ASSERT_TRUE(applyEdits(target, opsOf({"--invert"}), {}, error)) << error;
+        EXPECT_TRUE(testing::sameImage(*target.frames[0].image, *original)) << depth;
+    }
 }
 
 } // namespace

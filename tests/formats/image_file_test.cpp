@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/file_dialog.h"
+#include "formats/file_names.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -12,6 +13,21 @@ namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> listing(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ImageFile : public ::testing::Test {
 protected:
@@ -71,6 +87,97 @@ TEST_F(ImageFile, RefusalsBeforeAnythingIsWritten)
     EXPECT_EQ(writeImageFile(aborted, OverwriteMode::Replace), ResultCode::Aborted);
     EXPECT_EQ(readImageFile(aborted), ResultCode::Aborted);
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(ImageFile, ReadingASingleImageMakesOneFrameOnItsOwnScreen)
+{
+    ImageFileRequest write = oneFrame(dir / "a.bmp");
+    ASSERT_EQ(writeImageFile(write, OverwriteMode::Refuse), ResultCode::Ok);
+    EXPECT_EQ(countImagesInFile(dir / "a.bmp"), 1);
+
+    ImageFileRequest read;
+    read.fileName = dir / "a.bmp";
+    read.loopCount = 5;
+    ASSERT_EQ(readImageFile(read), ResultCode::Ok);
+    ASSERT_EQ(read.frames.size(), 1u);
+    EXPECT_TRUE(testing::sameImage(*read.frames[0].image, *write.frames[0].image));
+    EXPECT_EQ(read.frames[0].left, 0);
+    EXPECT_EQ(read.frames[0].delay, 0);
+    EXPECT_EQ(read.screenWidth, 4);
+    EXPECT_EQ(read.screenHeight, 3);
+    EXPECT_EQ(read.loopCount, 0);
+}
+
+TEST_F(ImageFile, AFileThatCannotBeOpenedIsNamedInTheMessage)
+{
+    ImageFileRequest read;
+    read.fileName = dir / "missing.bmp";
+    EXPECT_EQ(readImageFile(read), ResultCode::Reported);
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_NE(host.messages()[0].find("missing.bmp"), std::string::npos) << host.messages()[0];
+    EXPECT_TRUE(host.fileChoicesShown.empty());
+}
+
+TEST_F(ImageFile, SeveralFramesGoToNumberedFilesCutToTheScreen)
+{
+    ImageFileRequest request;
+    request.fileName = dir / "a.bmp";
+    request.screenWidth = 10;
+    request.screenHeight = 10;
+    request.frames = makeFrames(5);
+    for (auto& frame : request.frames)
+        frame.image = testing::makePatternImage(4, 4, 24);
+    request.frames[1].left = 8;      // partly outside: cut to 2 x 4
+    request.frames[2].top = 10;      // wholly outside: no file
+    request.frames[3].image.reset(); // empty: no file
+    request.frames[4].floating = testing::makePatternImage(2, 2, 24, 9);
+    request.frames[4].floatRect = {-1, 0, 1, 2}; // merged: 5 x 4
+    ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"a   1.bmp", "a   4.bmp", "a.bmp"}));
+
+    const struct {
+        const char* name;
+        int width, height;
+    } want[] = {{"a.bmp", 4, 4}, {"a   1.bmp", 2, 4}, {"a   4.bmp", 4, 4}};
+    for (const auto& w : want) {
+        ImageFileRequest read;
+        read.fileName = dir / w.name;
+        ASSERT_EQ(readImageFile(read), ResultCode::Ok) << w.name;
+        EXPECT_EQ(read.screenWidth, w.width) << w.name;
+        EXPECT_EQ(read.screenHeight, w.height) << w.name;
+    }
+}
+
+TEST_F(ImageFile, OverwriteModes)
+{
+    std::ofstream(dir / "a.bmp") << "old";
+    std::ofstream(dir / "a-1.bmp") << "old";
+    ImageFileRequest request = oneFrame(dir / "a.bmp");
+    EXPECT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Exists);
+    EXPECT_EQ(contents(dir / "a.bmp"), "old");
+
+    ASSERT_EQ(writeImageFile(request, OverwriteMode::NewName), ResultCode::Ok);
+    EXPECT_EQ(contents(dir / "a.bmp"), "old");
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"a-1.bmp", "a-2.bmp", "a.bmp"}));
+
+    ASSERT_EQ(writeImageFile(request, OverwriteMode::Replace), ResultCode::Ok);
+    EXPECT_EQ(contents(dir / "a.bmp"), contents(dir / "a-2.bmp"));
+}
+
+TEST_F(ImageFile, AWriterFailureLeavesTheTargetByteForByte)
+{
+    const std::string old = "an existing picture";
+    std::ofstream(dir / "a.bmp") << old;
+    ImageFileRequest request = oneFrame(dir / "a.bmp");
+    request.frames[0].image = testing::makePatternImage(16, 64, 8);
+    request.screenWidth = 16;
+    request.screenHeight = 64;
+    int polls = 0;
+    request.callbacks.abort = [&] { return ++polls > 10; }; // stops the writer halfway
+    EXPECT_EQ(writeImageFile(request, OverwriteMode::Replace), ResultCode::Aborted);
+    EXPECT_GT(polls, 10);
+    EXPECT_EQ(contents(dir / "a.bmp"), old);
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#include <cstdio>
+
+#include "cli/commands.h"
+
+namespace quill::cli {
+
+int exitCodeFor(ResultCode code, const std::filesystem::path& file)
+{
+    switch (code) {
+    case ResultCode::Ok: return kExitOk;
+    case ResultCode::Aborted: std::fputs("quill: interrupted\n", stderr); return kExitInterrupted;
+    case ResultCode::Reported: return kExitFailed;
+    default: break;
+    }
+    const std::string_view message = resultMessage(code);
+    postMessage(Severity::Error,
+                file.string() + ": " +
+                    (message.empty() ? "failed with code " + std::to_string(toInt(code)) : std::string(message)));
+    return kExitFailed;
+}
+
+int usageError(const std::string& message, const std::string& usage)
+{
+    std::fprintf(stderr, "quill: %s\n\n%s", message.c_str(), usage.c_str());
+    return kExitUsage;
+}
+
+} // namespace quill::cli

@@ -1,0 +1,38 @@
+// The commands of `quill` and what they share. Each command lives in its own
+// unit and is listed once in main.cpp's table.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "cli/arg_reader.h"
+#include "cli/cli_host.h"
+#include "core/result_code.h"
+
+namespace quill::cli {
+
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitFailed = 1,       // a file could not be read or written
+    kExitUsage = 2,        // the command line is wrong
+    kExitInterrupted = 130 // Ctrl+C
+};
+
+// A command receives the arguments after its name.
+using CommandFunction = int (*)(ArgReader& args, CliHost& host);
+
+// Each command's usage text (with the help of the flag groups it takes).
+using UsageFunction = std::string (*)();
+
+int runConvert(ArgReader& args, CliHost& host);
+std::string convertUsage();
+int runInfo(ArgReader& args, CliHost& host);
+std::string infoUsage();
+
+// Reports a failed result for a file on stderr (codes already reported or
+// aborted print nothing more) and returns the exit code for it.
+int exitCodeFor(ResultCode code, const std::filesystem::path& file);
+// Prints "quill: message" and the command's usage; returns kExitUsage.
+int usageError(const std::string& message, const std::string& usage);
+
+} // namespace quill::cli

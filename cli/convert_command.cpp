@@ -1,0 +1,94 @@
+// quill convert INPUT OUTPUT: reads any supported file and writes it in the
+// format of OUTPUT's extension.
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/jpeg_flags.h"
+#include "cli/mode_flags.h"
+#include "core/progress.h"
+#include "formats/image_file.h"
+
+namespace quill::cli {
+
+namespace {
+constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
+                               "\n"
+                               "Reads INPUT and writes OUTPUT in the format of its extension\n"
+                               "(.bmp, .dib, ...). Frames of an animation written to a format that\n"
+                               "holds one image go to numbered files (\"out   1.bmp\", ...).\n"
+                               "\n"
+                               "Options:\n"
+                               "  --overwrite       replace OUTPUT when it exists (else refuse)\n";
+
+} // namespace
+
+std::string convertUsage() { return std::string(kUsage) + kModeFlagsHelp + kJpegFlagsHelp; }
+
+namespace {
+
+std::string title(const std::filesystem::path& path) { return path.filename().string(); }
+
+} // namespace
+
+int runConvert(ArgReader& args, CliHost& host)
+{
+    const std::string usage = convertUsage();
+    std::vector<std::string> files;
+    ModeFlags mode;
+    JpegFlags jpeg;
+    bool overwrite = false;
+    while (!args.done()) {
+        const std::string_view arg = args.next();
+        std::string error;
+        if (arg == "--overwrite") {
+            overwrite = true;
+            continue;
+        }
+        switch (takeModeFlag(arg, args, mode, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage.c_str());
+        case FlagResult::NotMine: break;
+        }
+        switch (takeJpegFlag(arg, args, jpeg, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage.c_str());
+        case FlagResult::NotMine: break;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            return usageError("unknown option " + std::string(arg), usage.c_str());
+        files.emplace_back(arg);
+    }
+    if (files.size() != 2)
+        return usageError("convert takes an INPUT and an OUTPUT file", usage.c_str());
+
+    const Callbacks callbacks = appProgress().callbacks();
+    ImageFileRequest request;
+    request.fileName = files[0];
+    request.callbacks = callbacks;
+    ResultCode rc;
+    {
+        ProgressScope progress("Reading " + title(files[0]));
+        rc = readImageFile(request);
+    }
+    if (!succeeded(rc))
+        return exitCodeFor(rc, files[0]);
+    {
+        ProgressScope progress("Converting");
+        rc = applyModeFlags(mode, request.frames, callbacks);
+    }
+    if (!succeeded(rc))
+        return exitCodeFor(rc, files[0]);
+    request.fileName = files[1];
+    host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
+    {
+        ProgressScope progress("Saving " + title(files[1]));
+        rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    }
+    if (rc == ResultCode::Exists) {
+        postMessage(Severity::Error, files[1] + ": " + std::string(resultMessage(rc)) + " (--overwrite replaces it)");
+        return kExitFailed;
+    }
+    return exitCodeFor(rc, files[1]);
+}
+
+} // namespace quill::cli

@@ -1,0 +1,50 @@
+#include "cli/jpeg_flags.h"
+
+namespace quill::cli {
+
+const char* const kJpegFlagsHelp = "JPEG output:\n"
+                                   "  --quality N         quality 0 .. 100 (default 75)\n"
+                                   "  --progressive       write a progressive file (default baseline)\n"
+                                   "  --icon, --no-icon   embed a thumbnail icon segment (default no)\n"
+                                   "  --color-conversion  write indexed images through their palette\n"
+                                   "                      (without it they are refused; gray images need none)\n";
+
+FlagResult takeJpegFlag(std::string_view flag, ArgReader& args, JpegFlags& out, std::string& error)
+{
+    if (flag == "--quality") {
+        const auto quality = args.intValue(flag, 0, 100, error);
+        if (!quality)
+            return FlagResult::Error;
+        out.quality = *quality;
+    } else if (flag == "--progressive") {
+        out.progressive = true;
+    } else if (flag == "--icon" || flag == "--no-icon") {
+        out.icon = flag == "--icon";
+    } else if (flag == "--color-conversion") {
+        out.colorConversion = true;
+    } else {
+        return FlagResult::NotMine;
+    }
+    return FlagResult::Taken;
+}
+
+JpegExportOptions jpegOptionsFrom(const JpegFlags& flags)
+{
+    JpegExportOptions options; // the record's defaults are the settings' defaults
+    options.quality = int16_t(flags.quality.value_or(settings::kJpegQuality.defaultValue));
+    options.progressive = flags.progressive;
+    options.colorConversion = flags.colorConversion;
+    options.createIcon = flags.icon;
+    return options;
+}
+
+bool answerJpegPrompt(const JpegFlags& flags, OptionsPrompt& prompt)
+{
+    auto* jpeg = dynamic_cast<JpegExportPrompt*>(&prompt);
+    if (!jpeg)
+        return false;
+    jpeg->options = jpegOptionsFrom(flags);
+    return true;
+}
+
+} // namespace quill::cli

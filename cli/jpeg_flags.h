@@ -1,0 +1,46 @@
+// The JPEG output flags of the command line, and how they answer the "JPEG"
+// options prompt that the JPEG writer raises through the host.
+//
+//   --quality N          0 .. 100 (default 75)
+//   --progressive        a progressive file (default baseline)
+//   --icon, --no-icon    embed the icon segment or not (default not)
+//   --color-conversion   write indexed images through their palette (default:
+//                        such images are refused; gray ramps never need it)
+//
+// The command line does not use the stored settings: a JPEG written by
+// `quill` depends only on its flags.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/arg_reader.h"
+#include "core/host.h"
+#include "formats/export_options.h"
+
+namespace quill::cli {
+
+struct JpegFlags {
+    std::optional<int> quality;
+    bool progressive = false;
+    bool icon = false;
+    bool colorConversion = false;
+};
+
+// Offers one flag to the JPEG group (see arg_reader.h for the shape).
+FlagResult takeJpegFlag(std::string_view flag, ArgReader& args, JpegFlags& out, std::string& error);
+
+// The options the flags give: 75, baseline, no icon and no conversion
+// unless a flag says otherwise.
+JpegExportOptions jpegOptionsFrom(const JpegFlags& flags);
+
+// The host's answer to an options prompt: when the prompt is the "JPEG"
+// one, fills it from the flags and returns true (confirmed); any other
+// prompt is left alone and the result is false.
+bool answerJpegPrompt(const JpegFlags& flags, OptionsPrompt& prompt);
+
+// The help lines of the JPEG flags.
+extern const char* const kJpegFlagsHelp;
+
+} // namespace quill::cli

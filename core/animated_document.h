@@ -1,0 +1,143 @@
+// AnimatedDocument: an open file as the engine sees it. A logical screen on
+// which an ordered list of frames is placed, the current frame, the loop
+// count, the modified flag and one level of undo. Plain C++: the GUI's
+// document class wraps it, the command line uses it as is.
+//
+// Images are never changed once the document holds them: an operation
+// makes new images and stores them. Frames share their images with the undo
+// record (ImageRef), so recording costs a copy of the frame records only,
+// and undo is a swap of the two states.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/frame.h"
+#include "core/progress.h"
+#include "core/result_code.h"
+
+namespace quill {
+
+// The part of a document that undo swaps.
+struct DocumentState {
+    int16_t screenWidth = 0;
+    int16_t screenHeight = 0;
+    FrameList frames;
+    int16_t loopCount = 0; // 0 play once, -1 forever, N > 0 N repetitions
+};
+
+// The Undo menu entry: "&Undo\tCtrl+Z" (disabled), "&Undo Crop\tCtrl+Z" or "&Redo Crop\tCtrl+Z".
+struct UndoMenuState {
+    std::string text;
+    bool enabled = false;
+};
+
+// Which animation properties setAnimationProperties changes (combinable).
+namespace animation_property {
+inline constexpr int kLoopCount = 1;
+inline constexpr int kDelay = 2;
+inline constexpr int kControlFlags = 4;
+} // namespace animation_property
+
+class AnimatedDocument {
+public:
+    // Told after every change; sizeChanged when the screen size may differ.
+    using ChangeListener = std::function<void(bool sizeChanged)>;
+
+    AnimatedDocument() = default;
+
+    // Takes a new content (a file just read, a new image, an imported
+    // sequence): current frame 0, not modified, nothing to undo.
+    void load(DocumentState state);
+
+    int16_t screenWidth() const { return state_.screenWidth; }
+    int16_t screenHeight() const { return state_.screenHeight; }
+    void setScreenSize(int16_t width, int16_t height);
+    const FrameList& frames() const { return state_.frames; }
+    FrameList& frames() { return state_.frames; }
+    int frameCount() const { return int(state_.frames.size()); }
+    int16_t loopCount() const { return state_.loopCount; }
+    const DocumentState& state() const { return state_; }
+
+    int currentFrame() const { return current_; }
+    // The current frame, or null when the index is outside the list.
+    Frame* currentFrameRecord();
+    const Frame* currentFrameRecord() const;
+    // Makes a frame current when the index is inside the list.
+    bool setCurrentFrame(int index);
+    bool canStepForward() const { return frameCount() > 1 && current_ + 1 < frameCount(); }
+    bool canStepBackward() const { return frameCount() > 1 && current_ > 0; }
+    bool nextFrame();
+    bool previousFrame();
+
+    bool isModified() const { return modified_; }
+    void setModified(bool modified = true) { modified_ = modified; }
+    // After a save: not modified, and the undo record now differs from the file.
+    void markSaved();
+    void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+    // Tells the listener (the views redraw).
+    void changed(bool sizeChanged = false) const;
+
+    bool anyFrameBusy() const;
+    void setAllBusy(bool busy);
+    bool allFramesEmpty() const;
+    int countSelected() const;
+
+    // Sets the screen to the largest right and bottom edge of the frames'
+    // images; false (and unchanged) when that is the size already or no
+    // frame has an image.
+    bool fitScreenToFrames();
+
+    // One level of undo. recordUndo is called once an operation has decided
+    // to change the document, before it changes anything.
+    void recordUndo(const std::string& name);
+    void discardUndo();
+    // Swaps the recorded state with the current one; false when there is
+    // nothing to undo or a frame is busy.
+    bool undoOrRedo();
+    UndoMenuState undoMenu() const;
+    const std::string& undoName() const { return undoName_; }
+
+    // The common end of the operations that change the frame list: records
+    // the undo state, installs the list, keeps the current frame inside it,
+    // marks the document modified.
+    void replaceFrames(FrameList newFrames, const std::string& undoName);
+
+    // Frame-list operations; each does nothing (false) while a frame is busy.
+    bool insertNewFrame();                  // an empty frame after the current one, made current
+    bool insertFrames(FrameList added);     // after the current frame (Insert File), the first made current
+    bool removeFrames();                    // the selected frames; all of them leave one empty frame
+    ResultCode createDuplicates(int count); // deep copies of the current frame after it
+    // `which` combines animation_property flags; delay and control flags go to
+    // the selected frames.
+    bool setAnimationProperties(int which, int16_t loopCount, uint16_t delay, uint8_t controlByte);
+    bool changeLoopCount(int16_t loopCount);
+    // Moves the current frame's floating selection.
+    bool moveSelection(int dx, int dy);
+    // Renders every frame as a whole picture ("Expanding frames..."). Ok,
+    // Aborted or Memory (the document then stays as it was), Internal while busy.
+    ResultCode expandFrames(const Callbacks& callbacks);
+
+    // Views playing the animation: the first one marks every frame busy, the
+    // last one clears them.
+    void beginPlayback();
+    void endPlayback();
+    int playingViews() const { return playingViews_; }
+
+private:
+    DocumentState state_;
+    int current_ = 0;
+    bool modified_ = false;
+    int playingViews_ = 0;
+    ChangeListener listener_;
+
+    // The undo record: the state before the last operation (undoIsUndo_) or
+    // the state undone (after an undo).
+    DocumentState saved_;
+    std::string undoName_; // empty: nothing to undo
+    bool savedModified_ = false;
+    bool undoIsUndo_ = true;
+};
+
+} // namespace quill

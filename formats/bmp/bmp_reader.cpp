@@ -1,0 +1,328 @@
+// Reading bitmap files: headers, palette, then one of four pixel decoders
+// (uncompressed rows, bit-field rows, RLE8, RLE4). NOTES.md walks a small
+// file byte by byte and lists every leniency.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "core/pixel_access.h"
+#include "formats/bmp/bmp_codec.h"
+#include "formats/bmp/bmp_format.h"
+#include "formats/stream_buffering.h"
+
+namespace quill {
+namespace bmp {
+
+namespace {
+
+// What the information header says, in the reader's terms.
+struct DibInfo {
+    uint32_t headerSize = 0;
+    int64_t width = 0;
+    int64_t height = 0; // always positive; topDown tells the row order
+    bool topDown = false;
+    int bitsPerPixel = 0;
+    uint32_t compression = kUncompressed;
+    uint32_t masks[3] = {}; // red, green, blue (bit fields)
+};
+
+// One colour channel of a bit-field pixel: the masked bits, moved so that
+// their top bit becomes bit 7 (fewer than 8 bits leave the low bits zero,
+// more lose their lowest bits).
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;  // right shift of the masked value
+    int spread = 0; // left shift after it
+    uint8_t take(uint32_t v) const { return uint8_t(((v & mask) >> shift) << spread); }
+};
+
+bool makeChannel(uint32_t mask, Channel& channel)
+{
+    channel = Channel{};
+    if (mask == 0)
+        return true; // the channel is always 0
+    const int low = std::countr_zero(mask);
+    const uint32_t bits = mask >> low;
+    if (bits & (bits + 1))
+        return false; // not one contiguous run of bits
+    const int width = std::popcount(bits);
+    channel.mask = mask;
+    channel.shift = width > 8 ? low + (width - 8) : low;
+    channel.spread = width < 8 ? 8 - width : 0;
+    return true;
+}
+
+bool knownHeaderSize(uint32_t size)
+{
+    switch (size) {
+    case kCoreHeaderSize:
+    case kInfoHeaderSize:
+    case 52:  // with bit masks
+    case 56:  // with an alpha mask too
+    case 64:  // OS/2 2.x: the first 40 bytes alike
+    case 108: // V4
+    case kLargestHeaderSize: return true;
+    default: return false;
+    }
+}
+
+ResultCode readInfo(FileStream& stream, DibInfo& info)
+{
+    info.headerSize = stream.read32();
+    if (!knownHeaderSize(info.headerSize))
+        return ResultCode::Corrupt;
+    uint8_t h[kLargestHeaderSize] = {};
+    if (stream.read(h + 4, info.headerSize - 4) != info.headerSize - 4)
+        return ResultCode::Corrupt;
+    int64_t height;
+    if (info.headerSize == kCoreHeaderSize) {
+        info.width = get16(h + 4);
+        height = get16(h + 6);
+        info.bitsPerPixel = int(get16(h + 10));
+    } else {
+        info.width = int32_t(get32(h + 4));
+        height = int32_t(get32(h + 8));
+        info.bitsPerPixel = int(get16(h + 14));
+        info.compression = get32(h + 16);
+        if (info.compression == kBitFields) {
+            if (info.headerSize == kInfoHeaderSize) {
+                if (stream.read(h + 40, 12) != 12)
+                    return ResultCode::Corrupt;
+            } else if (info.headerSize == 64) {
+                return ResultCode::Format; // OS/2's compression 3 is Huffman coding, not bit fields
+            }
+            info.masks[0] = get32(h + 40);
+            info.masks[1] = get32(h + 44);
+            info.masks[2] = get32(h + 48);
+        }
+    }
+    info.topDown = height < 0;
+    info.height = height < 0 ? -height : height;
+    return ResultCode::Ok;
+}
+
+// Checks that the compression suits the depth and the row order.
+ResultCode checkCompression(const DibInfo& info, bool uncompressedOnly)
+{
+    switch (info.compression) {
+    case kUncompressed: return ResultCode::Ok;
+    case kBitFields: return (info.bitsPerPixel == 16 || info.bitsPerPixel == 32) ? ResultCode::Ok : ResultCode::Format;
+    case kRle8:
+    case kRle4:
+        if (uncompressedOnly)
+            return ResultCode::Format;
+        // RLE needs its depth, and its codes run bottom-up only.
+        if (info.bitsPerPixel != (info.compression == kRle8 ? 8 : 4) || info.topDown)
+            return ResultCode::Corrupt;
+        return ResultCode::Ok;
+    default: return ResultCode::Format;
+    }
+}
+
+void readPalette(FileStream& stream, const DibInfo& info, RasterImage& image)
+{
+    ImageLock lock(image);
+    PaletteEntry* palette = lock.palette();
+    const int entries = image.paletteSize();
+    if (info.headerSize == kCoreHeaderSize) {
+        uint8_t triples[256 * 3];
+        stream.read(triples, size_t(entries) * 3);
+        for (int i = 0; i < entries; ++i)
+            palette[i] = PaletteEntry{triples[3 * i], triples[3 * i + 1], triples[3 * i + 2], 0};
+    } else {
+        stream.read(palette, size_t(entries) * sizeof(PaletteEntry));
+    }
+}
+
+// Uncompressed and bit-field rows.
+ResultCode decodeRows(FileStream& stream, const Callbacks& callbacks, const DibInfo& info, RasterImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const size_t fileRow = size_t(fileRowBytes(width, info.bitsPerPixel));
+    std::vector<uint8_t> buffer(fileRow);
+    Channel channels[3];
+    if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32) {
+        // Without bit fields: 16-bit is 5-5-5, 32-bit is blue, green, red, unused.
+        static constexpr uint32_t k555[3] = {0x7C00, 0x03E0, 0x001F};
+        static constexpr uint32_t k888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+        const uint32_t* masks = info.compression == kBitFields ? info.masks : (info.bitsPerPixel == 16 ? k555 : k888);
+        for (int c = 0; c < 3; ++c)
+            if ((info.bitsPerPixel == 16 && masks[c] > 0xFFFF) || !makeChannel(masks[c], channels[c]))
+                return ResultCode::Corrupt;
+    }
+    const bool plain32 = info.bitsPerPixel == 32 && info.compression == kUncompressed;
+
+    ImageLock lock(image);
+    for (int i = 0; i < height; ++i) {
+        const size_t got = stream.read(buffer.data(), fileRow);
+        if (got == 0)
+            break; // a truncated file: the rows not in it stay as created (zero)
+        std::fill(buffer.begin() + std::ptrdiff_t(got), buffer.end(), uint8_t(0));
+        if (callbacks.aborted())
+            return ResultCode::Aborted;
+        callbacks.report(i, height);
+
+        uint8_t* row = lock.row(info.topDown ? i : height - 1 - i);
+        const uint8_t* src = buffer.data();
+        switch (info.bitsPerPixel) {
+        case 1:
+        case 4:
+        case 8: std::memcpy(row, src, size_t(image.rowBytes())); break;
+        case 24:
+            for (int x = 0; x < width; ++x, src += 3, row += 3) {
+                row[0] = src[2];
+                row[1] = src[1];
+                row[2] = src[0];
+            }
+            break;
+        case 32:
+            if (plain32) {
+                for (int x = 0; x < width; ++x, src += 4, row += 3) {
+                    row[0] = src[2];
+                    row[1] = src[1];
+                    row[2] = src[0];
+                }
+                break;
+            }
+            for (int x = 0; x < width; ++x, src += 4, row += 3) {
+                const uint32_t v = get32(src);
+                row[0] = channels[0].take(v);
+                row[1] = channels[1].take(v);
+                row[2] = channels[2].take(v);
+            }
+            break;
+        default: // 16
+            for (int x = 0; x < width; ++x, src += 2, row += 3) {
+                const uint32_t v = get16(src);
+                row[0] = channels[0].take(v);
+                row[1] = channels[1].take(v);
+                row[2] = channels[2].take(v);
+            }
+            break;
+        }
+    }
+    return ResultCode::Ok;
+}
+
+// RLE8 and RLE4. Codes are pairs (count, value) or, with count 0, an escape:
+// end of line, end of bitmap, delta (dx, dy), or an absolute run of `value`
+// pixels padded to a 16-bit boundary. Rows run bottom-up from rowsDone 0; the
+// column x never passes the width, so runs reaching past it are cut there.
+ResultCode decodeRle(FileStream& stream, const Callbacks& callbacks, bool rle4, RasterImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    ImageLock lock(image);
+    int rowsDone = 0;
+    int x = 0;
+    uint8_t* row = lock.row(height - 1);
+    uint8_t literal[255];
+
+    const auto put = [&](int count, auto pixelAt) {
+        const int n = std::min(count, width - x);
+        for (int k = 0; k < n; ++k, ++x) {
+            if (rle4)
+                setNibble(row, x, pixelAt(k));
+            else
+                row[x] = uint8_t(pixelAt(k));
+        }
+    };
+
+    for (;;) {
+        const uint8_t count = stream.readByte();
+        const uint8_t value = stream.readByte();
+        if (stream.isAtEnd())
+            break; // a truncated file: the rest stays as created
+        if (count > 0) {
+            put(count, [&](int k) { return rle4 ? ((k & 1) ? value & 0x0F : value >> 4) : value; });
+            continue;
+        }
+        if (value == kEndOfLine) {
+            ++rowsDone;
+            callbacks.report(rowsDone, height);
+            if (callbacks.aborted())
+                return ResultCode::Aborted;
+            if (rowsDone >= height)
+                break;
+            x = 0;
+            row = lock.row(height - 1 - rowsDone);
+        } else if (value == kEndOfBitmap) {
+            break;
+        } else if (value == kDelta) {
+            const int dx = stream.readByte();
+            const int dy = stream.readByte();
+            rowsDone += dy;
+            if (rowsDone >= height)
+                break;
+            x = std::min(x + dx, width);
+            row = lock.row(height - 1 - rowsDone);
+        } else {
+            const int bytes = rle4 ? (value + 1) / 2 : value;
+            stream.read(literal, size_t(bytes));
+            if (rle4)
+                put(value, [&](int k) { return (k & 1) ? literal[k / 2] & 0x0F : literal[k / 2] >> 4; });
+            else
+                put(value, [&](int k) { return literal[k]; });
+            if (bytes & 1)
+                stream.readByte();
+        }
+    }
+    return ResultCode::Ok;
+}
+
+} // namespace
+
+ResultCode decodeDib(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget, uint32_t pixelOffset,
+                     bool uncompressedOnly, std::unique_ptr<RasterImage>& out)
+{
+    DibInfo info;
+    if (const ResultCode rc = readInfo(stream, info); !succeeded(rc))
+        return rc;
+    const int bpp = info.bitsPerPixel;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return ResultCode::ColorMode;
+    const int depth = bpp <= 8 ? bpp : 24;
+    if (const ResultCode rc = checkImageSize(info.width, info.height, depth, false, budget); !succeeded(rc))
+        return rc;
+    auto image = RasterImage::make(int(info.width), int(info.height), depth);
+    if (!image)
+        return ResultCode::Memory;
+    if (depth <= 8)
+        readPalette(stream, info, *image);
+    if (const ResultCode rc = checkCompression(info, uncompressedOnly); !succeeded(rc))
+        return rc;
+    if (pixelOffset != 0) {
+        if (int64_t(pixelOffset) > stream.length())
+            return ResultCode::Corrupt;
+        stream.seek(pixelOffset, FileStream::Origin::Start);
+    }
+
+    ResultCode rc;
+    switch (info.compression) {
+    case kRle8: rc = decodeRle(stream, callbacks, false, *image); break;
+    case kRle4: rc = decodeRle(stream, callbacks, true, *image); break;
+    default: rc = decodeRows(stream, callbacks, info, *image); break;
+    }
+    if (succeeded(rc))
+        out = std::move(image);
+    return rc;
+}
+
+} // namespace bmp
+
+void readBmp(CodecJob& job)
+{
+    FileStream& stream = *job.stream;
+    StreamBuffering buffering(stream);
+    std::unique_ptr<RasterImage> image;
+    uint8_t header[bmp::kFileHeaderSize];
+    if (stream.read(header, sizeof header) != sizeof header || bmp::get16(header) != bmp::kFileType)
+        job.resultCode = ResultCode::Corrupt;
+    else
+        job.resultCode = bmp::decodeDib(stream, job.callbacks, job.budget, bmp::get32(header + 10), false, image);
+    job.image = std::move(image);
+}
+
+} // namespace quill

@@ -1,0 +1,8 @@
+#include "formats/jpeg/jpeg_codec.h"
+#include "fuzz/fuzz_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    quill::fuzzReader(quill::ReadJpeg, data, size);
+    return 0;
+}

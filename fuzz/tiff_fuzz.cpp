@@ -1,0 +1,8 @@
+#include "formats/tiff/tiff_codec.h"
+#include "fuzz/fuzz_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    quill::fuzzReader(quill::ReadTiff, data, size);
+    return 0;
+}

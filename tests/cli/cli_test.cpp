@@ -1,0 +1,172 @@
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "formats/image_file.h"
+#include "tests/support/image_helpers.h"
+#include "tests/support/peers.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace quill {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs quill with the arguments, stdout and stderr taken into files.
+Outcome quill(const testing::TempDir& dir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), QUILL_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path out = dir / "stdout.txt";
+    const fs::path err = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = contents(out);
+    run.err = contents(err);
+    return run;
+}
+
+ImageRef readBack(const fs::path& path)
+{
+    ImageFileRequest request;
+    request.fileName = path;
+    return succeeded(readImageFile(request)) ? request.frames.at(0).image : nullptr;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+    const std::string sample = testing::testDataPath("bmpsuite/g/pal8rle.bmp").string();
+};
+
+TEST_F(Cli, ConvertToFullColourKeepsEveryPixel)
+{
+    const std::string out = (dir / "out.bmp").string();
+    const Outcome run = quill(dir, {"convert", sample, out, "--mode", "rgb"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    const ImageRef original = readBack(sample);
+    const ImageRef converted = readBack(out);
+    ASSERT_TRUE(original && converted);
+    EXPECT_EQ(converted->bitsPerPixel(), 24);
+    EXPECT_TRUE(testing::sameColors(*converted, *original));
+}
+
+TEST_F(Cli, AnExistingOutputIsRefusedUnlessOverwriteIsGiven)
+{
+    const fs::path out = dir / "out.bmp";
+    std::ofstream(out) << "keep me";
+    Outcome run = quill(dir, {"convert", sample, out.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("out.bmp: File already exists !"), std::string::npos) << run.err;
+    EXPECT_EQ(contents(out), "keep me");
+
+    run = quill(dir, {"convert", sample, out.string(), "--overwrite"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(readBack(out));
+}
+
+TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
+{
+    const Outcome run = quill(dir, {"info", (dir / "missing.bmp").string(), sample});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, sample + ": BMP, 1 frame, screen 127 x 64\n"
+                                "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal 0\n");
+}
+
+TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
+{
+    const fs::path jpg = dir / "out.jpg";
+    // An indexed picture needs --color-conversion; nothing is written without it.
+    Outcome run = quill(dir, {"convert", sample, jpg.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not supported"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(jpg));
+    run = quill(dir,
+                {"convert", sample, jpg.string(), "--color-conversion", "--quality", "95", "--progressive", "--icon"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string bytes = contents(jpg);
+    EXPECT_EQ(bytes.substr(20, 2), "\xFF\xE6");           // the icon segment after JFIF
+    EXPECT_NE(bytes.find("\xFF\xC2"), std::string::npos); // progressive frame
+    const ImageRef original = readBack(sample);
+    const ImageRef converted = readBack(jpg);
+    ASSERT_TRUE(original && converted);
+    EXPECT_EQ(converted->bitsPerPixel(), 24);
+    EXPECT_EQ(converted->width(), original->width());
+    EXPECT_EQ(quill(dir, {"convert", sample, jpg.string(), "--quality", "101"}).exitCode, 2);
+}
+
+TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
+{
+    const fs::path tif = dir / "out.tif";
+    const fs::path bmp = dir / "back.bmp";
+    ASSERT_EQ(quill(dir, {"convert", sample, tif.string()}).exitCode, 0);
+    const Outcome run = quill(dir, {"convert", tif.string(), bmp.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ImageRef original = readBack(sample);
+    const ImageRef back = readBack(bmp);
+    ASSERT_TRUE(original && back);
+    EXPECT_TRUE(testing::sameImage(*back, *original));
+}
+
+TEST_F(Cli, UsageErrorsAndHelp)
+{
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* inOutput; // expected in stdout (exit 0) or stderr
+    } cases[] = {
+        {{}, 2, "usage: quill COMMAND"},
+        {{"--help"}, 0, "convert"},
+        {{"--version"}, 0, "quill "},
+        {{"convert", "--help"}, 0, "--overwrite"},
+        {{"info", "-h"}, 0, "usage: quill info"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {{"convert", "a.bmp"}, 2, "an INPUT and an OUTPUT"},
+        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "--mode takes rgb"},
+        {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
+        {{"info"}, 2, "one or more files"},
+        {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = quill(dir, c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0] + " ...";
+        EXPECT_EQ(run.exitCode, c.exitCode) << shown;
+        const std::string& text = c.exitCode == 0 ? run.out : run.err;
+        EXPECT_NE(text.find(c.inOutput), std::string::npos) << shown << ": " << text;
+    }
+}
+
+} // namespace
+} // namespace quill
