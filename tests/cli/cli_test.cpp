@@ -169,7 +169,8 @@ TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
     const ImageRef original = readBack(sample);
     const ImageRef back = readBack(bmp);
     ASSERT_TRUE(original && back);
-    EXPECT_TRUE(testing::sameImage(*back, *original));
+    EXPECT_EQ(back->bitsPerPixel(), 8);
+    EXPECT_TRUE(testing::sameColors(*back, *original));
 }
 
 TEST_F(Cli, EditAppliesOperationsInOrder)
