@@ -34,7 +34,7 @@ int runConvert(ArgReader& args, CliHost& host)
 {
     const std::string usage = convertUsage();
     std::vector<std::string> files;
-    ColorModeFlags colors;
+    ColorModeFlags mode;
     JpegFlags jpeg;
     bool overwrite = false;
     while (!args.done()) {
@@ -44,7 +44,7 @@ int runConvert(ArgReader& args, CliHost& host)
             overwrite = true;
             continue;
         }
-        switch (takeColorFlag(arg, args, colors, error)) {
+        switch (takeColorFlag(arg, args, mode, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
@@ -60,7 +60,7 @@ int runConvert(ArgReader& args, CliHost& host)
     }
     if (files.size() != 2)
         return usageError("convert takes an INPUT and an OUTPUT file", usage.c_str());
-    if (std::string error; !finishColorFlags(colors, error))
+    if (std::string error; !finishColorFlags(mode, error))
         return usageError(error, usage.c_str());
 
     const Callbacks callbacks = appProgress().callbacks();
@@ -76,7 +76,7 @@ int runConvert(ArgReader& args, CliHost& host)
         return exitCodeFor(rc, files[0]);
     {
         ProgressScope progress("Converting");
-        rc = applyColorMode(request.frames, colors, callbacks);
+        rc = applyColorMode(request.frames, mode, callbacks);
     }
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);

@@ -132,8 +132,8 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
     const Outcome run = quill(dir, {"info", (dir / "missing.bmp").string(), sample});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, sample + ": BMP, 1 frame, screen 127 x 64\n"
-                                "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal 0\n");
+    EXPECT_EQ(run.out, sample + ": BMP, screen 127x64, no loop, 1 frame\n"
+                                "  frame 0: 127x64 8-bit at 0,0, delay 0.00 s, disposal not specified\n");
 }
 
 TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
@@ -185,7 +185,7 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"info", "-h"}, 0, "usage: quill info"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"convert", "a.bmp"}, 2, "an INPUT and an OUTPUT"},
-        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "--mode takes gray, bitmap, indexed or rgb"},
+        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "not 'cmyk'"},
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
