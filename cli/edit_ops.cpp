@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "processing/canvas.h"
+#include "processing/color_convert.h"
 #include "processing/filters.h"
 #include "processing/pixel_math.h"
 #include "processing/resize_nearest.h"
@@ -25,6 +26,7 @@ const char* const kEditFlagsHelp =
     "  --brightness B        -128..128 (not 1-bit)\n"
     "  --contrast C          -128..128 (not 1-bit)\n"
     "  --transparency L      0 (invisible) .. 64 (unchanged) .. 128 (opaque) (24-bit only)\n"
+    "  --invert              invert the colours (of the palette for indexed colour)\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
@@ -190,6 +192,9 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.flag = joined(flag, *v);
     } else if (flag == "--brightness" || flag == "--contrast") {
         return takeTone(flag, args, out, error, flag == "--brightness");
+    } else if (flag == "--invert") {
+        op.kind = EditKind::Invert;
+        op.flag = "--invert";
     } else if (flag == "--transparency") {
         const auto v = args.intValue(flag, 0, 128, error);
         if (!v)
@@ -258,9 +263,15 @@ public:
                                  return AdjustBrightnessContrast(image, op.brightness, op.contrast, &code);
                              });
         case EditKind::Transparency: return transparency();
+        case EditKind::Invert:
+            return eachImage(
+                "applies to every image", [](const RasterImage&) { return true; },
+                [&](const RasterImage& image, ResultCode& code) { return InvertColors(image, code, callbacks_); });
         }
         return false;
     }
+
+    ResultCode code() const { return code_; }
 
     bool fitScreen()
     {
@@ -270,8 +281,9 @@ public:
     }
 
 private:
-    bool fail(size_t frame, const std::string& why)
+    bool fail(size_t frame, const std::string& why, ResultCode code = ResultCode::Internal)
     {
+        code_ = code;
         error_ = op_->flag + (frame ? ": frame " + std::to_string(frame) : std::string()) + ": " + why;
         return false;
     }
@@ -279,9 +291,9 @@ private:
     bool failCode(size_t frame, ResultCode code)
     {
         if (code == ResultCode::Aborted)
-            return fail(frame, "stopped");
+            return fail(frame, "stopped", code);
         const std::string_view message = resultMessage(code);
-        return fail(frame, message.empty() ? "failed" : std::string(message));
+        return fail(frame, message.empty() ? "failed" : std::string(message), code);
     }
 
     // Refuses the operation when any frame's image is of a mode it does not
@@ -291,7 +303,7 @@ private:
         for (size_t i = 0; i < target_.frames.size(); ++i) {
             const ImageRef& image = target_.frames[i].image;
             if (image && !accepts(*image))
-                return fail(i + 1, std::string(refusal) + ", not " + modeName(*image));
+                return fail(i + 1, std::string(refusal) + ", not " + modeName(*image), ResultCode::ColorMode);
         }
         return true;
     }
@@ -479,20 +491,24 @@ private:
     const Callbacks& callbacks_;
     std::string& error_;
     const EditOp* op_ = nullptr;
+    ResultCode code_ = ResultCode::Ok;
 };
 
 } // namespace
 
-bool applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks, std::string& error)
+ResultCode applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks,
+                      std::string& error)
 {
     Editor editor(target, callbacks, error);
     bool typedCanvas = false;
     for (const EditOp& op : ops) {
         if (!editor.apply(op))
-            return false;
+            return editor.code();
         typedCanvas = typedCanvas || (op.kind == EditKind::Canvas && !op.fit);
     }
-    return typedCanvas || editor.fitScreen();
+    if (!typedCanvas && !editor.fitScreen())
+        return editor.code();
+    return ResultCode::Ok;
 }
 
 } // namespace quill::cli

@@ -8,16 +8,22 @@ namespace quill {
 
 NearestColor::NearestColor(const PaletteEntry* palette, int count)
 {
-    all_.reserve(size_t(count));
+    entries_.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        all_.push_back(Candidate{palette[i].red, palette[i].green, palette[i].blue, uint16_t(i)});
+        entries_.push_back(Entry{palette[i].red, palette[i].green, palette[i].blue, 0});
+    scratch_.resize(entries_.size());
     directScan_ = count <= kDirectScanLimit;
-    scratch_.resize(all_.size());
-    if (!directScan_)
-        cellStart_.assign(size_t(1) << (3 * kCellBits), -1);
+    if (directScan_) {
+        // One list of the whole palette at offset 0.
+        lists_.push_back(uint16_t(count));
+        for (int i = 0; i < count; ++i)
+            lists_.push_back(uint16_t(i));
+    } else {
+        cellStart_.assign(size_t(1) << (3 * kCellBits), kUnbuilt);
+    }
 }
 
-int32_t NearestColor::buildCell(int cell)
+uint32_t NearestColor::buildCell(int cell)
 {
     constexpr int cellMask = (1 << kCellBits) - 1;
     const int low[3] = {((cell >> (2 * kCellBits)) & cellMask) << kCellShift,
@@ -26,8 +32,8 @@ int32_t NearestColor::buildCell(int cell)
     // Smallest and largest squared distance from each entry to the cell.
     std::vector<int>& nearest = scratch_;
     int bound = INT_MAX;
-    for (size_t i = 0; i < all_.size(); ++i) {
-        const int value[3] = {all_[i].red, all_[i].green, all_[i].blue};
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const int value[3] = {entries_[i].red, entries_[i].green, entries_[i].blue};
         int dmin = 0;
         int dmax = 0;
         for (int c = 0; c < 3; ++c) {
@@ -42,12 +48,12 @@ int32_t NearestColor::buildCell(int cell)
         nearest[i] = dmin;
         bound = std::min(bound, dmax);
     }
-    const auto start = int32_t(candidates_.size());
-    candidates_.push_back(Candidate{0, 0, 0, 0});
-    for (size_t i = 0; i < all_.size(); ++i)
+    const auto start = uint32_t(lists_.size());
+    lists_.push_back(0);
+    for (size_t i = 0; i < entries_.size(); ++i)
         if (nearest[i] <= bound)
-            candidates_.push_back(all_[i]);
-    candidates_[size_t(start)].index = uint16_t(candidates_.size() - size_t(start) - 1);
+            lists_.push_back(uint16_t(i));
+    lists_[start] = uint16_t(lists_.size() - start - 1);
     cellStart_[size_t(cell)] = start;
     return start;
 }

@@ -31,52 +31,63 @@ void mapRowPlain(const MappingRow& row, NearestColor& nearest)
     }
 }
 
-// Adds error e (per channel) times the weight to the accumulator triple.
-inline void carry(int16_t* acc, int weight, const int* e)
-{
-    acc[0] = int16_t(acc[0] + weight * e[0]);
-    acc[1] = int16_t(acc[1] + weight * e[1]);
-    acc[2] = int16_t(acc[2] + weight * e[2]);
-}
+// Error weights (sixteenths) a pixel passes on: right in its row, then below
+// left, below and below right in the next row.
+struct Weights {
+    int right, belowLeft, below, belowRight;
+};
+constexpr Weights kInterior{7, 3, 5, 1};
+constexpr Weights kFirstColumn{8, 0, 6, 2};
+constexpr Weights kLastColumn{0, 7, 9, 0};
+constexpr Weights kOnlyColumn{0, 0, 6, 0}; // one pixel wide: the first-column row, clipped
 
-// current / next: 3 * width accumulators each, holding 16 x the carried error.
-// The largest sum one accumulator can collect is 18 x 255, far inside 16 bits.
-void mapRowDiffused(const MappingRow& row, NearestColor& nearest, const PaletteEntry* palette, int16_t* current,
+// current: 3 * width accumulators of the row being mapped, holding 16 x the
+// error carried down from the row above; next receives the same for the row
+// below (every entry is written). The error sent right and the sums still
+// open for the row below stay in locals, so each accumulator is read or
+// written once. No sum can exceed 22 x 255, so 16 bits hold every value and
+// the order of the additions cannot matter.
+template <bool Masked>
+void mapRowDiffused(const MappingRow& row, NearestColor& nearest, const PaletteEntry* palette, const int16_t* current,
                     int16_t* next)
 {
     const int width = row.width;
-    const int last = width - 1;
+    int right[3] = {0, 0, 0};    // for pixel x from pixel x - 1
+    int belowLeft[3] = {0, 0, 0}; // open sum of next[x - 1]
+    int below[3] = {0, 0, 0};     // open sum of next[x]
     for (int x = 0; x < width; ++x) {
-        if (!row.opaque[x]) {
+        if (Masked && !row.opaque[x]) {
+            // Skipped: takes nothing, gives nothing.
             row.indices[x] = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (x > 0)
+                    next[3 * (x - 1) + k] = int16_t(belowLeft[k]);
+                belowLeft[k] = below[k];
+                below[k] = 0;
+                right[k] = 0;
+            }
             continue;
         }
         const uint8_t* c = row.rgb + 3 * x;
-        int16_t* acc = current + 3 * x;
-        const int r = clampChannel(c[0] + acc[0] / 16);
-        const int g = clampChannel(c[1] + acc[1] / 16);
-        const int b = clampChannel(c[2] + acc[2] / 16);
+        const int16_t* acc = current + 3 * x;
+        const int r = clampChannel(c[0] + (acc[0] + right[0]) / 16);
+        const int g = clampChannel(c[1] + (acc[1] + right[1]) / 16);
+        const int b = clampChannel(c[2] + (acc[2] + right[2]) / 16);
         const int index = nearest.find(r, g, b);
         row.indices[x] = uint16_t(index);
         const PaletteEntry& e = palette[index];
         const int error[3] = {r - e.red, g - e.green, b - e.blue};
-        int16_t* below = next + 3 * x;
-        if (x == 0) {
-            if (width > 1) {
-                carry(acc + 3, 8, error);
-                carry(below + 3, 2, error);
-            }
-            carry(below, 6, error);
-        } else if (x == last) {
-            carry(below - 3, 7, error);
-            carry(below, 9, error);
-        } else {
-            carry(acc + 3, 7, error);
-            carry(below - 3, 3, error);
-            carry(below, 5, error);
-            carry(below + 3, 1, error);
+        const Weights& w = width == 1 ? kOnlyColumn : x == 0 ? kFirstColumn : x == width - 1 ? kLastColumn : kInterior;
+        for (int k = 0; k < 3; ++k) {
+            if (x > 0)
+                next[3 * (x - 1) + k] = int16_t(belowLeft[k] + w.belowLeft * error[k]);
+            belowLeft[k] = below[k] + w.below * error[k];
+            below[k] = w.belowRight * error[k];
+            right[k] = w.right * error[k];
         }
     }
+    for (int k = 0; k < 3; ++k)
+        next[3 * (width - 1) + k] = int16_t(belowLeft[k]);
 }
 
 } // namespace
@@ -119,9 +130,11 @@ std::unique_ptr<RasterImage> MapToPalette(const RasterImage& source, int count, 
         if (source.hasMask())
             unpackMaskRow(src.maskRow(y), width, sourceByteMask, opaque.data());
         if (diffuse) {
-            mapRowDiffused(row, nearest, palette, current.data(), next.data());
+            if (source.hasMask())
+                mapRowDiffused<true>(row, nearest, palette, current.data(), next.data());
+            else
+                mapRowDiffused<false>(row, nearest, palette, current.data(), next.data());
             current.swap(next);
-            std::fill(next.begin(), next.end(), int16_t(0));
         } else {
             mapRowPlain(row, nearest);
         }

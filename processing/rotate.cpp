@@ -131,14 +131,14 @@ Rotation planRotation(int width, int height, int degrees)
     return r;
 }
 
-// The result columns of row Y whose source point can satisfy
-// low < a X + b < high for both source axes, widened by two pixels so that
-// rounding never drops a column; the exact test is made per pixel.
-void candidateColumns(const Rotation& r, int Y, double lowX, double highX, double lowY, double highY, int& from,
-                      int& to)
+// The result columns of row Y whose source point can lie within inset of the
+// source (-inset < sx < width - 1 + inset, the same for sy), widened by two
+// pixels so that rounding never drops one; the exact test is made per pixel.
+void candidateColumns(const Rotation& r, int Y, double inset, int width, int height, int& from, int& to)
 {
     double xa = r.minX, xb = r.minX + r.width - 1;
-    auto limit = [&](double a, double b, double low, double high) {
+    auto limit = [&](double a, double b, double high) {
+        const double low = -inset;
         if (std::fabs(a) < 1e-12) {
             if (!(b > low - 1 && b < high + 1))
                 xb = xa - 1;
@@ -150,121 +150,138 @@ void candidateColumns(const Rotation& r, int Y, double lowX, double highX, doubl
         xa = std::max(xa, std::floor(p) - 2);
         xb = std::min(xb, std::ceil(q) + 2);
     };
-    limit(r.c, Y * r.s, lowX, highX);
-    limit(-r.s, Y * r.c, lowY, highY);
+    limit(r.c, Y * r.s, width - 1 + inset);
+    limit(-r.s, Y * r.c, height - 1 + inset);
     from = xb < xa ? 0 : int(xa) - r.minX;
     to = xb < xa ? -1 : int(xb) - r.minX;
 }
 
-// 24-bit: bilinear interpolation weighted by opacity.
-void rotateFullColor(const RasterImage& source, RasterImage& out, const Rotation& r)
-{
-    const int width = source.width(), height = source.height();
-    ConstImageLock in(source);
-    ImageLock lock(out);
-    const bool masked = source.hasMask();
-    for (int py = 0; py < r.height; ++py) {
-        const int Y = py + r.minY;
-        int from, to;
-        candidateColumns(r, Y, -1, width, -1, height, from, to);
-        uint8_t* pixel = lock.row(py);
-        uint8_t* opacity = lock.maskRow(py);
-        for (int px = from; px <= to; ++px) {
-            const double X = px + r.minX;
-            const double sx = X * r.c + Y * r.s;
-            const double sy = Y * r.c - X * r.s;
-            if (!(sx > -1 && sx < width && sy > -1 && sy < height))
-                continue;
-            int x0 = 0, y0 = 0;
-            double fx = 0, fy = 0;
-            if (sx >= 0) {
-                x0 = int(std::floor(sx));
-                fx = sx - x0;
-            }
-            if (sy >= 0) {
-                y0 = int(std::floor(sy));
-                fy = sy - y0;
-            }
-            // A neighbour beyond the right or bottom edge stands in with (x0, y0).
-            const bool right = x0 + 1 < width, below = y0 + 1 < height;
-            const int x1 = right ? x0 + 1 : x0;
-            const int y1 = below ? y0 + 1 : y0;
+// 24-bit: bilinear interpolation weighted by opacity. sample() gives the
+// opacity byte of result pixel (px, py) and, when asked, its colour.
+struct BilinearSampler {
+    const ConstImageLock& in;
+    const Rotation& r;
+    int width, height;
+    bool masked;
+
+    QUILL_INLINE uint8_t sample(int px, int py, uint8_t* rgb) const
+    {
+        const double X = px + r.minX, Y = py + r.minY;
+        const double sx = X * r.c + Y * r.s;
+        const double sy = Y * r.c - X * r.s;
+        if (!(sx > -1 && sx < width && sy > -1 && sy < height))
+            return 0;
+        int x0 = 0, y0 = 0;
+        double fx = 0, fy = 0;
+        if (sx >= 0) {
+            x0 = int(std::floor(sx));
+            fx = sx - x0;
+        }
+        if (sy >= 0) {
+            y0 = int(std::floor(sy));
+            fy = sy - y0;
+        }
+        // A neighbour beyond the right or bottom edge stands in with (x0, y0).
+        const bool right = x0 + 1 < width, below = y0 + 1 < height;
+        double a00 = 255, a10 = 255, a01 = 255, a11 = 255;
+        if (masked) {
+            a00 = in.maskRow(y0)[x0];
+            a10 = right ? in.maskRow(y0)[x0 + 1] : a00;
+            a01 = below ? in.maskRow(y0 + 1)[x0] : a00;
+            a11 = right && below ? in.maskRow(y0 + 1)[x0 + 1] : a00;
+        }
+        const double wa00 = (1 - fx) * (1 - fy) * a00;
+        const double wa10 = fx * (1 - fy) * a10;
+        const double wa01 = (1 - fx) * fy * a01;
+        const double wa11 = fx * fy * a11;
+        const double total = wa00 + wa10 + wa01 + wa11;
+        if (rgb && total != 0) {
             const uint8_t* p00 = in.row(y0) + 3 * x0;
-            const uint8_t* p10 = right ? in.row(y0) + 3 * x1 : p00;
-            const uint8_t* p01 = below ? in.row(y1) + 3 * x0 : p00;
-            const uint8_t* p11 = right && below ? in.row(y1) + 3 * x1 : p00;
-            double a00 = 255, a10 = 255, a01 = 255, a11 = 255;
-            if (masked) {
-                a00 = in.maskRow(y0)[x0];
-                a10 = right ? in.maskRow(y0)[x1] : a00;
-                a01 = below ? in.maskRow(y1)[x0] : a00;
-                a11 = right && below ? in.maskRow(y1)[x1] : a00;
-            }
-            const double wa00 = (1 - fx) * (1 - fy) * a00;
-            const double wa10 = fx * (1 - fy) * a10;
-            const double wa01 = (1 - fx) * fy * a01;
-            const double wa11 = fx * fy * a11;
-            const double total = wa00 + wa10 + wa01 + wa11;
-            opacity[px] = clampToByte(total);
-            if (total == 0)
-                continue;
+            const uint8_t* p10 = right ? p00 + 3 : p00;
+            const uint8_t* p01 = below ? in.row(y0 + 1) + 3 * x0 : p00;
+            const uint8_t* p11 = right && below ? p01 + 3 : p00;
             for (int ch = 0; ch < 3; ++ch)
-                pixel[3 * px + ch] =
-                    clampToByte((wa00 * p00[ch] + wa10 * p10[ch] + wa01 * p01[ch] + wa11 * p11[ch]) / total);
+                rgb[ch] = clampToByte((wa00 * p00[ch] + wa10 * p10[ch] + wa01 * p01[ch] + wa11 * p11[ch]) / total);
         }
+        return clampToByte(total);
     }
-}
+};
 
-// 1-, 4- and 8-bit: the nearest source pixel's index.
-void rotateIndexed(const RasterImage& source, RasterImage& out, const Rotation& r)
+// 1-, 4- and 8-bit: the nearest source pixel's index. sample() gives the
+// result pixel's opacity (0 or 1) and, when it lies on the source, its index.
+struct NearestSampler {
+    const ConstImageLock& in;
+    const Rotation& r;
+    int width, height, bits;
+    bool masked;
+
+    QUILL_INLINE uint8_t sample(int px, int py, int* index) const
+    {
+        const double X = px + r.minX, Y = py + r.minY;
+        const long sx = roundHalfAway(X * r.c + Y * r.s);
+        const long sy = roundHalfAway(Y * r.c - X * r.s);
+        if (sx < 0 || sy < 0 || sx >= width || sy >= height)
+            return 0;
+        if (index)
+            *index = getIndex(in.row(int(sy)), int(sx), bits);
+        return masked ? uint8_t(getBit(in.maskRow(int(sy)), int(sx))) : 1;
+    }
+};
+
+// The bounds (exclusive right/bottom) of the opaque result pixels, found by
+// scanning each row's candidate columns in from both ends. inset is how far
+// outside the source a sample point may lie and still be used.
+template <class Sampler> Rect opaqueBounds(const Sampler& sampler, const Rotation& r, double inset)
 {
-    const int width = source.width(), height = source.height();
-    const int bits = source.bitsPerPixel();
-    ConstImageLock in(source);
-    ImageLock lock(out);
-    const bool masked = source.hasMask();
+    Rect b{r.width, r.height, 0, 0};
     for (int py = 0; py < r.height; ++py) {
-        const int Y = py + r.minY;
         int from, to;
-        candidateColumns(r, Y, -0.5, width - 0.5, -0.5, height - 0.5, from, to);
-        uint8_t* row = lock.row(py);
-        uint8_t* maskRow = lock.maskRow(py);
-        for (int px = from; px <= to; ++px) {
-            const double X = px + r.minX;
-            const long sx = roundHalfAway(X * r.c + Y * r.s);
-            const long sy = roundHalfAway(Y * r.c - X * r.s);
-            if (sx < 0 || sy < 0 || sx >= width || sy >= height)
-                continue;
-            copyPixel(in.row(int(sy)), int(sx), row, px, bits);
-            setBit(maskRow, px, masked ? getBit(in.maskRow(int(sy)), int(sx)) : 1);
-        }
-    }
-}
-
-// The smallest rectangle (exclusive right/bottom) holding every pixel with a
-// non-zero mask; empty when there is none.
-Rect opaqueBounds(const RasterImage& image)
-{
-    ConstImageLock lock(image);
-    Rect b{image.width(), image.height(), 0, 0};
-    const bool bytes = image.bitsPerPixel() == 24;
-    for (int y = 0; y < image.height(); ++y) {
-        const uint8_t* m = lock.maskRow(y);
-        int first = -1, last = -1;
-        for (int x = 0; x < image.width(); ++x)
-            if (bytes ? m[x] != 0 : getBit(m, x) != 0) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        if (first < 0)
+        candidateColumns(r, py + r.minY, inset, sampler.width, sampler.height, from, to);
+        while (from <= to && sampler.sample(from, py, nullptr) == 0)
+            ++from;
+        while (to >= from && sampler.sample(to, py, nullptr) == 0)
+            --to;
+        if (from > to)
             continue;
-        b.left = std::min(b.left, first);
-        b.right = std::max(b.right, last + 1);
-        b.top = std::min(b.top, y);
-        b.bottom = y + 1;
+        b.left = std::min(b.left, from);
+        b.right = std::max(b.right, to + 1);
+        b.top = std::min(b.top, py);
+        b.bottom = py + 1;
     }
     return b;
+}
+
+// Every pixel of the result inside the bounds whose sample point can lie on
+// the source (transparent ones too: a faint sample keeps its colour, a
+// hidden source pixel its index, exactly as in the untrimmed result).
+QUILL_VECTOR_CLONES void fillFullColor(const BilinearSampler& sampler, const Rotation& r, const Rect& b, ImageLock& out)
+{
+    for (int py = b.top; py < b.bottom; ++py) {
+        int from, to;
+        candidateColumns(r, py + r.minY, 1.0, sampler.width, sampler.height, from, to);
+        uint8_t* pixel = out.row(py - b.top) - 3 * b.left;
+        uint8_t* opacity = out.maskRow(py - b.top) - b.left;
+        for (int px = std::max(from, b.left); px <= std::min(to, b.right - 1); ++px)
+            opacity[px] = sampler.sample(px, py, pixel + 3 * px);
+    }
+}
+
+void fillIndexed(const NearestSampler& sampler, const Rotation& r, const Rect& b, ImageLock& out)
+{
+    for (int py = b.top; py < b.bottom; ++py) {
+        int from, to;
+        candidateColumns(r, py + r.minY, 0.5, sampler.width, sampler.height, from, to);
+        uint8_t* row = out.row(py - b.top);
+        uint8_t* maskRow = out.maskRow(py - b.top);
+        for (int px = std::max(from, b.left); px <= std::min(to, b.right - 1); ++px) {
+            int index = 0;
+            const uint8_t opaque = sampler.sample(px, py, &index);
+            if (index)
+                setIndex(row, px - b.left, sampler.bits, index);
+            if (opaque)
+                setBit(maskRow, px - b.left, 1);
+        }
+    }
 }
 
 } // namespace
@@ -327,24 +344,32 @@ std::unique_ptr<RasterImage> RotateImage(const RasterImage& image, long long deg
         const ResultCode code = out ? ResultCode::Ok : ResultCode::Memory;
         return finish(std::move(out), code);
     }
+    // The result is trimmed to its opaque pixels. Finding their bounds first
+    // lets the pixels go straight into an image of the trimmed size, so no
+    // untrimmed copy is ever held.
     const Rotation r = planRotation(image.width(), image.height(), angle);
-    auto out = makeLike(image, r.width, r.height, true);
-    if (!out)
+    if (r.width > RasterImage::kMaxSide || r.height > RasterImage::kMaxSide)
         return finish(nullptr, ResultCode::Memory);
-    if (image.bitsPerPixel() == 24)
-        rotateFullColor(image, *out, r);
-    else
-        rotateIndexed(image, *out, r);
-
-    const Rect bounds = opaqueBounds(*out);
-    if (bounds.right <= bounds.left)
-        return finish(nullptr, ResultCode::Ok);
-    if (bounds.left > 0 || bounds.top > 0 || bounds.right < out->width() || bounds.bottom < out->height()) {
-        auto trimmed = out->crop(bounds);
-        if (!trimmed)
+    ConstImageLock in(image);
+    std::unique_ptr<RasterImage> out;
+    if (image.bitsPerPixel() == 24) {
+        const BilinearSampler sampler{in, r, image.width(), image.height(), image.hasMask()};
+        const Rect b = opaqueBounds(sampler, r, 1.0);
+        if (b.right <= b.left)
+            return finish(nullptr, ResultCode::Ok);
+        if (!(out = makeLike(image, b.right - b.left, b.bottom - b.top, true)))
             return finish(nullptr, ResultCode::Memory);
-        trimmed->testGrayRamp();
-        out = std::move(trimmed);
+        ImageLock lock(*out);
+        fillFullColor(sampler, r, b, lock);
+    } else {
+        const NearestSampler sampler{in, r, image.width(), image.height(), image.bitsPerPixel(), image.hasMask()};
+        const Rect b = opaqueBounds(sampler, r, 0.5);
+        if (b.right <= b.left)
+            return finish(nullptr, ResultCode::Ok);
+        if (!(out = makeLike(image, b.right - b.left, b.bottom - b.top, true)))
+            return finish(nullptr, ResultCode::Memory);
+        ImageLock lock(*out);
+        fillIndexed(sampler, r, b, lock);
     }
     return finish(std::move(out), ResultCode::Ok);
 }

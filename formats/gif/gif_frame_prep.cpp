@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "core/pixel_access.h"
+#include "processing/adaptive_palette.h"
+#include "processing/palette_mapping.h"
+#include "processing/pixel_source.h"
 #include "processing/selection_ops.h"
 
 namespace quill {
@@ -98,13 +101,25 @@ std::optional<TransparentChoice> transparentChoiceFor(const RasterImage& image, 
 namespace {
 
 // A 24-bit image reduced to at most 256 adaptive colours with error
-// diffusion; null with result set on failure.
+// diffusion; null with result set on failure. A wholly transparent image
+// (no colour to build a palette from) maps onto one black entry and stays
+// wholly transparent.
 ImageRef reduceToIndexed(const RasterImage& image, const Callbacks& callbacks, ResultCode& result)
 {
-    (void)image;
-    (void)callbacks;
-    result = ResultCode::ColorMode;
-    return nullptr;
+    ProgressScope caption("Convert to GIF indexed colors...");
+    PixelSource source(1);
+    source.add(image);
+    PaletteEntry palette[256] = {};
+    int count = BuildAdaptivePalette(source, palette, 256, 8, callbacks);
+    if (count == kAdaptivePaletteAborted) {
+        result = ResultCode::Aborted;
+        return nullptr;
+    }
+    count = std::max(count, 1);
+    ImageRef mapped = MapToPalette(image, count, palette, true, result, callbacks);
+    if (!mapped && result == ResultCode::Ok)
+        result = ResultCode::Memory;
+    return mapped;
 }
 
 } // namespace

@@ -3,25 +3,15 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "tests/processing/gray_fixtures.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {
 namespace {
 
+using testing::makeGrayImage;
 using testing::makePatternImage;
 using testing::sameImage;
-
-std::unique_ptr<RasterImage> gray(int width, int height, std::vector<uint8_t> levels)
-{
-    auto image = RasterImage::make(width, height, 8);
-    ImageLock lock(*image);
-    for (int i = 0; i < 256; ++i)
-        lock.palette()[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            lock.row(y)[x] = levels.empty() ? 0 : levels[size_t(y * width + x)];
-    return image;
-}
 
 std::vector<uint8_t> levels(const RasterImage& image)
 {
@@ -46,7 +36,7 @@ TEST(ApplyKernel, UniformImagesAreUnchanged)
             auto out = ApplyKernel(*rgb, filter);
             ASSERT_TRUE(out);
             EXPECT_TRUE(sameImage(*out, *rgb)) << filter << " " << w << "x" << h;
-            auto g = gray(w, h, std::vector<uint8_t>(size_t(w * h), 77));
+            auto g = makeGrayImage(w, h, std::vector<uint8_t>(size_t(w * h), 77));
             EXPECT_TRUE(sameImage(*ApplyKernel(*g, filter), *g)) << filter << " " << w << "x" << h;
         }
 }
@@ -68,7 +58,7 @@ TEST(ApplyKernel, SpikeResponses)
         {4, {26, 26, 26, 26, 51, 26, 26, 26, 26}} // (255 + 5) / 10, (510 + 5) / 10
     };
     for (const Case& c : cases) {
-        auto out = ApplyKernel(*gray(5, 5, spike), c.filter);
+        auto out = ApplyKernel(*makeGrayImage(5, 5, spike), c.filter);
         ASSERT_TRUE(out);
         const auto have = levels(*out);
         std::vector<uint8_t> centre;
@@ -100,7 +90,7 @@ TEST(ApplyKernel, OpaqueMaskGivesTheSameColoursAsNoMask)
 
 TEST(ApplyKernel, TransparentPixelsGoBlackAndDoNotBleed)
 {
-    auto image = gray(5, 5, std::vector<uint8_t>(25, 100));
+    auto image = makeGrayImage(5, 5, std::vector<uint8_t>(25, 100));
     image->createMask();
     {
         ImageLock lock(*image);
@@ -148,7 +138,7 @@ TEST(Emboss, FlatImagesTakeTheLightsHeight)
         uint8_t background;
     };
     for (const Case& c : {Case{0, 45, 180}, Case{200, 90, 255}, Case{90, 0, 0}}) {
-        auto out = Emboss(*gray(6, 5, std::vector<uint8_t>(30, 93)), c.azimuth, c.elevation);
+        auto out = Emboss(*makeGrayImage(6, 5, std::vector<uint8_t>(30, 93)), c.azimuth, c.elevation);
         ASSERT_TRUE(out);
         EXPECT_EQ(levels(*out), std::vector<uint8_t>(30, c.background)) << c.azimuth << "," << c.elevation;
     }
@@ -159,15 +149,15 @@ TEST(Emboss, ShadesEdgesFromTheLight)
     // Left column 100, rest 0. Light at azimuth 0, elevation 45: L = (180, 0, 180).
     // Centre: Nx = 300, Ny = 0; N.L = 510 * 180 + 300 * 180 = 145800;
     // |N| = sqrt(300^2 + 510^2) = 591.69...; 145800 / 591.69 = 246.4 -> 246.
-    auto out = Emboss(*gray(3, 3, {100, 0, 0, 100, 0, 0, 100, 0, 0}), 0, 45);
+    auto out = Emboss(*makeGrayImage(3, 3, {100, 0, 0, 100, 0, 0, 100, 0, 0}), 0, 45);
     EXPECT_EQ(levels(*out), (std::vector<uint8_t>{180, 180, 180, 180, 246, 180, 180, 180, 180}));
 
     // Elevation 90: no sideways light, so any slope is darker than flat.
-    auto steep = Emboss(*gray(3, 3, {100, 0, 0, 100, 0, 0, 100, 0, 0}), 0, 90);
+    auto steep = Emboss(*makeGrayImage(3, 3, {100, 0, 0, 100, 0, 0, 100, 0, 0}), 0, 90);
     EXPECT_LT(levels(*steep)[4], 255);
 
     // Lit from the other side, the slope faces away and goes black.
-    auto away = Emboss(*gray(3, 3, {255, 0, 0, 255, 0, 0, 255, 0, 0}), 180, 0);
+    auto away = Emboss(*makeGrayImage(3, 3, {255, 0, 0, 255, 0, 0, 255, 0, 0}), 180, 0);
     EXPECT_EQ(levels(*away)[4], 0);
 }
 

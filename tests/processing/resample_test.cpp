@@ -6,6 +6,7 @@
 
 #include "core/pixel_access.h"
 #include "processing/pixel_math.h"
+#include "tests/processing/gray_fixtures.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {
@@ -13,18 +14,6 @@ namespace {
 
 using testing::makePatternImage;
 using testing::sameImage;
-
-std::unique_ptr<RasterImage> makeGray(int width, int height, const std::vector<uint8_t>& levels)
-{
-    auto image = RasterImage::make(width, height, 8);
-    ImageLock lock(*image);
-    for (int i = 0; i < 256; ++i)
-        lock.palette()[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            lock.row(y)[x] = levels[size_t(y * width + x)];
-    return image;
-}
 
 // The resampler as literally described: whole intermediate plane, every
 // contributor (zero weights included) summed in order, the vertical pass
@@ -108,9 +97,7 @@ std::unique_ptr<RasterImage> referenceResize(const RasterImage& src, int newWidt
 std::unique_ptr<RasterImage> grayPattern(int width, int height, uint32_t seed, bool withMask)
 {
     auto image = makePatternImage(width, height, 8, seed, withMask);
-    ImageLock lock(*image);
-    for (int i = 0; i < 256; ++i)
-        lock.palette()[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    testing::setGrayRamp(*image);
     return image;
 }
 
@@ -158,7 +145,7 @@ TEST(ResizeFiltered, LinearHalvingSpreadsOverTwoSourcePixelsEachSide)
 {
     // Output 0 (centre 0): 0.25 * v[1] (mirrored from -1) + 0.5 * v[0] + 0.25 * v[1].
     // Output 1 (centre 2): 0.25 * v[1] + 0.5 * v[2] + 0.25 * v[3].
-    auto out = ResizeFiltered(*makeGray(4, 1, {0, 100, 200, 40}), 2, 1, ResampleMethod::Linear);
+    auto out = ResizeFiltered(*testing::makeGrayImage(4, 1, {0, 100, 200, 40}), 2, 1, ResampleMethod::Linear);
     ASSERT_TRUE(out);
     ConstImageLock lock(*out);
     EXPECT_EQ(lock.row(0)[0], 50);

@@ -1,9 +1,11 @@
 #include "processing/rotate.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
 #include "core/pixel_access.h"
+#include "processing/pixel_math.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {
@@ -80,6 +82,96 @@ TEST(RotateQuarter, FourTurnsAndTwoFlipsAreIdentity)
             auto upDown = FlipImage(*src, flip::kVertical);
             EXPECT_TRUE(sameImage(*FlipImage(*upDown, flip::kHorizontal), *both)) << depth << " mask " << masked;
         }
+}
+
+// The general path as literally described: every pixel of the untrimmed
+// result computed, then cropped to the opaque pixels. The unit finds the
+// bounds first and skips columns that cannot reach the source; the bytes must
+// be the same.
+std::unique_ptr<RasterImage> referenceRotate(const RasterImage& src, int degrees)
+{
+    const double t = degrees * 0.01745327777777778, c = std::cos(t), s = std::sin(t);
+    const int W = src.width(), H = src.height();
+    auto round = [](double v) { return long(v > 0 ? v + 0.5 + 1e-9 : v - 0.5 - 1e-9); };
+    long minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const double cx[4] = {0, double(W - 1), double(W - 1), 0}, cy[4] = {0, 0, double(H - 1), double(H - 1)};
+    for (int k = 0; k < 4; ++k) {
+        const long x = round(cx[k] * c - cy[k] * s), y = round(cx[k] * s + cy[k] * c);
+        minX = k ? std::min(minX, x) : x;
+        maxX = k ? std::max(maxX, x) : x;
+        minY = k ? std::min(minY, y) : y;
+        maxY = k ? std::max(maxY, y) : y;
+    }
+    auto out = RasterImage::make(int(maxX - minX + 1), int(maxY - minY + 1), src.bitsPerPixel());
+    out->createMask();
+    ConstImageLock in(src);
+    ImageLock lock(*out);
+    if (src.isIndexed())
+        std::copy_n(in.palette(), src.paletteSize(), lock.palette());
+    for (int py = 0; py < out->height(); ++py)
+        for (int px = 0; px < out->width(); ++px) {
+            const double X = px + minX, Y = py + minY;
+            const double sx = X * c + Y * s, sy = Y * c - X * s;
+            if (src.bitsPerPixel() != 24) {
+                const long rx = round(sx), ry = round(sy);
+                if (rx < 0 || ry < 0 || rx >= W || ry >= H)
+                    continue;
+                setIndex(lock.row(py), px, src.bitsPerPixel(), getIndex(in.row(int(ry)), int(rx), src.bitsPerPixel()));
+                setBit(lock.maskRow(py), px, src.hasMask() ? getBit(in.maskRow(int(ry)), int(rx)) : 1);
+                continue;
+            }
+            if (!(sx > -1 && sx < W && sy > -1 && sy < H))
+                continue;
+            const int x0 = sx >= 0 ? int(std::floor(sx)) : 0, y0 = sy >= 0 ? int(std::floor(sy)) : 0;
+            const double fx = sx >= 0 ? sx - x0 : 0, fy = sy >= 0 ? sy - y0 : 0;
+            const int xs[4] = {x0, x0 + 1, x0, x0 + 1}, ys[4] = {y0, y0, y0 + 1, y0 + 1};
+            const double w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            double wa[4], total = 0;
+            for (int k = 0; k < 4; ++k) {
+                const bool inside = xs[k] < W && ys[k] < H;
+                const int nx = inside ? xs[k] : x0, ny = inside ? ys[k] : y0;
+                wa[k] = w[k] * (src.hasMask() ? in.maskRow(ny)[nx] : 255.0);
+                total += wa[k];
+            }
+            lock.maskRow(py)[px] = clampToByte(total);
+            if (total == 0)
+                continue;
+            for (int ch = 0; ch < 3; ++ch) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const bool inside = xs[k] < W && ys[k] < H;
+                    sum += wa[k] * in.row(inside ? ys[k] : y0)[3 * (inside ? xs[k] : x0) + ch];
+                }
+                lock.row(py)[3 * px + ch] = clampToByte(sum / total);
+            }
+        }
+    Rect b{out->width(), out->height(), 0, 0};
+    for (int py = 0; py < out->height(); ++py)
+        for (int px = 0; px < out->width(); ++px)
+            if (src.bitsPerPixel() == 24 ? lock.maskRow(py)[px] != 0 : getBit(lock.maskRow(py), px) != 0) {
+                b = {std::min(b.left, px), std::min(b.top, py), std::max(b.right, px + 1), std::max(b.bottom, py + 1)};
+            }
+    if (b.right <= b.left)
+        return nullptr;
+    return out->crop(b);
+}
+
+TEST(RotateImage, MatchesTheLiteralDefinition)
+{
+    int seed = 1;
+    for (int depth : {1, 4, 8, 24})
+        for (bool masked : {false, true})
+            for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{17, 9}, std::pair{31, 40}})
+                for (int degrees : {0, 1, 30, 45, 89, 91, 137, 200, 300, 359}) {
+                    auto src = makePatternImage(w, h, depth, uint32_t(seed++), masked);
+                    auto want = referenceRotate(*src, degrees);
+                    auto have = RotateImage(*src, degrees);
+                    ASSERT_EQ(bool(have), bool(want)) << depth << " " << w << "x" << h << " " << degrees;
+                    if (want) {
+                        EXPECT_TRUE(sameImage(*have, *want))
+                            << depth << " mask " << masked << " " << w << "x" << h << " " << degrees;
+                    }
+                }
 }
 
 TEST(RotateImage, ZeroDegreesAddsAnOpaqueMask)

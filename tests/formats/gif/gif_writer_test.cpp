@@ -4,6 +4,7 @@
 #include "formats/gif/gif_codec.h"
 #include "tests/formats/gif/gif_test_support.h"
 #include "tests/support/image_helpers.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -307,6 +308,44 @@ TEST(GifWriter, FloatingSelectionIsMergedAndMovesThePosition)
     EXPECT_EQ(testing::toOpacity(*r.frames[0].image)[3], 0) << "the corner neither image covers";
 }
 
+TEST(GifWriter, FullColourFramesAreReducedToAdaptiveColours)
+{
+    testing::ScriptedHost host;
+    ScopedHost scope(host);
+    // Five colours and a byte mask: the adaptive palette holds them exactly.
+    const uint8_t colours[5][3] = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}, {255, 255, 255}, {7, 7, 200}};
+    auto few = RasterImage::make(10, 6, 24);
+    few->createMask();
+    {
+        ImageLock l(*few);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 10; ++x) {
+                std::copy_n(colours[(x + y) % 5], 3, l.row(y) + 3 * x);
+                l.maskRow(y)[x] = (x * y) % 7 == 3 ? 0 : 255;
+            }
+    }
+    auto wholly = RasterImage::make(3, 3, 24);
+    wholly->createMask();
+    FrameList frames{frameOf(few->clone()), frameOf(testing::makePatternImage(64, 48, 24)), frameOf(std::move(wholly))};
+    const auto r = readGifBytes(writeGifBytes(frames, 64, 48, 0, plainOptions()));
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_EQ(testing::toOpacity(*r.frames[0].image), testing::toOpacity(*few));
+    auto have = testing::toRgb(*r.frames[0].image);
+    auto want = testing::toRgb(*few);
+    const auto opacity = testing::toOpacity(*few);
+    for (size_t p = 0; p < opacity.size(); ++p) {
+        if (opacity[p]) {
+            ASSERT_TRUE(
+                std::equal(have.begin() + long(3 * p), have.begin() + long(3 * p + 3), want.begin() + long(3 * p)))
+                << "pixel " << p;
+        }
+    }
+    EXPECT_EQ(r.frames[1].image->bitsPerPixel(), 8);
+    EXPECT_EQ(testing::toOpacity(*r.frames[2].image), std::vector<uint8_t>(9, 0));
+    EXPECT_EQ(
+        std::count(host.progressEvents.begin(), host.progressEvents.end(), "show:Convert to GIF indexed colors..."), 3);
+}
+
 TEST(GifWriter, FullColourRefusedWithoutColourConversion)
 {
     FrameList frames{frameOf(indexedImage(2, 2, 8, {1, 1, 1, 1})), frameOf(testing::makePatternImage(2, 2, 24))};
@@ -330,6 +369,21 @@ TEST(GifWriter, AbortAndProgress)
     EXPECT_EQ(rows, (std::vector<int>{110, 210, 310}));
     EXPECT_EQ(WriteGifImage(s, *testing::makePatternImage(2, 2, 24), 0, 0, nullptr, 0, false, true, 0, 0, {}),
               ResultCode::ColorMode);
+
+    // Several frames: one report per frame, none from inside the frames.
+    FileStream many;
+    ASSERT_TRUE(many.open(dir / "b.gif", FileStream::Mode::Write));
+    CodecJob job;
+    job.stream = &many;
+    job.screenWidth = 10;
+    job.screenHeight = 10;
+    for (int i = 0; i < 3; ++i)
+        job.frames.push_back(frameOf(testing::makePatternImage(10, 10, i == 1 ? 24 : 8)));
+    rows.clear();
+    job.callbacks.progress = [&](int done, int total) { rows.push_back(done * 100 + total); };
+    WriteGif(job, 0, 3, plainOptions());
+    EXPECT_EQ(job.resultCode, ResultCode::Ok);
+    EXPECT_EQ(rows, (std::vector<int>{103, 203, 303}));
 }
 
 } // namespace

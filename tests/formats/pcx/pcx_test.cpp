@@ -16,6 +16,7 @@ namespace {
 using testing::kReadBufferSizes;
 using testing::readBytesWith;
 using Bytes = std::vector<uint8_t>;
+using testing::hex;
 
 void put16(Bytes& b, size_t at, int v)
 {
@@ -62,17 +63,6 @@ std::vector<int> indicesOf(const RasterImage& image)
         for (int x = 0; x < image.width(); ++x)
             out.push_back(getIndex(lock.row(y), x, image.bitsPerPixel()));
     return out;
-}
-
-std::string hex(const Bytes& b)
-{
-    std::string s;
-    char buf[4];
-    for (uint8_t v : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", v);
-        s += buf;
-    }
-    return s;
 }
 
 TEST(PcxEncodeRow, RunsLiteralsAndEscapes)
@@ -320,6 +310,32 @@ TEST(PcxCallbacks, ProgressEveryFourthRowAndAbort)
     EXPECT_EQ(testing::writeFileWith(WritePcx, *image, dir / "q.pcx", abortThird), ResultCode::Aborted);
 }
 
+TEST(PcxFormatAccess, SaveAndOpenByName)
+{
+    testing::ScriptedHost host;
+    ScopedHost scope(host);
+    testing::TempDir dir;
+    for (int bits : {4, 8, 24}) {
+        auto image = testing::makePatternImage(21, 5, bits);
+        ImageRef opened;
+        ASSERT_EQ(testing::saveAndOpen(dir / "a.pcx", *image, opened), ResultCode::Ok) << bits;
+        EXPECT_TRUE(testing::sameImage(*opened, *image)) << bits;
+    }
+    // A bad palette is shown once, as a message box, and not again as a message.
+    auto image8 = testing::makePatternImage(21, 5, 8);
+    ImageRef opened;
+    ASSERT_EQ(testing::saveAndOpen(dir / "b.pcx", *image8, opened), ResultCode::Ok);
+    Bytes file = testing::fileBytes(dir / "b.pcx");
+    file[file.size() - 769] = 0;
+    testing::saveBytes(dir / "b.pcx", file);
+    ImageFileRequest open;
+    open.fileName = dir / "b.pcx";
+    EXPECT_EQ(readImageFile(open), ResultCode::Reported);
+    EXPECT_TRUE(open.frames.empty());
+    EXPECT_EQ(host.messageBoxesShown.size(), 1u);
+    EXPECT_TRUE(host.messages().empty());
+}
+
 // Images whose colours every tool keeps: 24-bit gradients, and indexed
 // images with distinct palette colours.
 std::unique_ptr<RasterImage> interopImage(int bits, int width, int height)
@@ -360,15 +376,7 @@ TEST(PcxInterop, WeReadWhatNetpbmAndImageMagickWrite)
         auto image = interopImage(c.bits, 37, 11);
         const auto rgb = testing::toRgb(*image);
         ASSERT_TRUE(testing::writePpm(dir / "in.ppm", {37, 11, rgb}));
-        std::vector<std::string> args = c.command;
-        if (c.toStdout) {
-            args.push_back((dir / "in.ppm").string());
-            ASSERT_EQ(testing::runTool(args, nullptr, {}, dir / "out.pcx"), 0);
-        } else {
-            args.insert(args.begin() + 1, (dir / "in.ppm").string());
-            args.push_back((dir / "out.pcx").string());
-            ASSERT_EQ(testing::runTool(args), 0);
-        }
+        ASSERT_EQ(testing::convertWithPeer(c.command, dir / "in.ppm", dir / "out.pcx", c.toStdout), 0);
         for (int bufferSize : kReadBufferSizes) {
             const auto read = testing::readFileWith(ReadPcx, dir / "out.pcx", bufferSize);
             ASSERT_EQ(read.code, ResultCode::Ok);

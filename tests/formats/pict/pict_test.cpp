@@ -15,17 +15,7 @@ namespace {
 using testing::kReadBufferSizes;
 using testing::readBytesWith;
 using Bytes = std::vector<uint8_t>;
-
-std::string hex(const Bytes& b)
-{
-    std::string s;
-    char buf[4];
-    for (uint8_t v : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", v);
-        s += buf;
-    }
-    return s;
-}
+using testing::hex;
 
 // Builds PICT files by hand, big-endian, independent of the codec's records.
 struct PictBuilder {
@@ -433,6 +423,17 @@ TEST(PictWrite, RefusesRowsTooLongForTheFormat)
     EXPECT_EQ(testing::writeFileWith(WritePict, *wide, dir / "w.pct"), ResultCode::Format);
 }
 
+TEST(PictFormatAccess, SaveAndOpenByName)
+{
+    testing::TempDir dir;
+    for (int bits : {1, 4, 8, 24}) {
+        auto image = patternImage(21, 5, bits, 4);
+        ImageRef opened;
+        ASSERT_EQ(testing::saveAndOpen(dir / "a.pct", *image, opened), ResultCode::Ok) << bits;
+        EXPECT_TRUE(testing::sameImage(*opened, *image)) << bits;
+    }
+}
+
 TEST(PictInterop, WeReadWhatNetpbmAndImageMagickWrite)
 {
     QUILL_REQUIRE_TOOL("ppmtopict");
@@ -457,15 +458,7 @@ TEST(PictInterop, WeReadWhatNetpbmAndImageMagickWrite)
         auto image = patternImage(c.width, 11, c.bits, 3);
         const auto rgb = testing::toRgb(*image);
         ASSERT_TRUE(testing::writePpm(dir / "in.ppm", {c.width, 11, rgb}));
-        std::vector<std::string> args = c.command;
-        if (c.toStdout) {
-            args.push_back((dir / "in.ppm").string());
-            ASSERT_EQ(testing::runTool(args, nullptr, {}, dir / "out.pct"), 0);
-        } else {
-            args.insert(args.begin() + 1, (dir / "in.ppm").string());
-            args.push_back((dir / "out.pct").string());
-            ASSERT_EQ(testing::runTool(args), 0);
-        }
+        ASSERT_EQ(testing::convertWithPeer(c.command, dir / "in.ppm", dir / "out.pct", c.toStdout), 0);
         for (int bufferSize : kReadBufferSizes) {
             const auto read = testing::readFileWith(ReadPict, dir / "out.pct", bufferSize);
             ASSERT_EQ(read.code, ResultCode::Ok);

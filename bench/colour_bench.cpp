@@ -1,0 +1,110 @@
+// Colour conversions of a 4000 x 3000 photo-like image: 256 adaptive colours
+// with error diffusion, the web palette with pattern dither, and a 1-bit
+// bitmap with error diffusion, plus the stages of the first on their own.
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "bench/photo_image.h"
+#include "processing/adaptive_palette.h"
+#include "processing/bitmap_convert.h"
+#include "processing/indexed_convert.h"
+#include "processing/palette_mapping.h"
+
+namespace {
+
+using namespace quill;
+
+const RasterImage& photo()
+{
+    static const std::unique_ptr<RasterImage> image = bench::makePhotoImage(4000, 3000);
+    return *image;
+}
+
+IndexedOptions optionsOf(PaletteKind kind, int count, DitherKind dither)
+{
+    IndexedOptions options;
+    options.palette = kind;
+    options.colorCount = count;
+    options.dither = dither;
+    return options;
+}
+
+void BM_Adaptive256Diffusion(benchmark::State& state)
+{
+    const auto options = optionsOf(PaletteKind::Adaptive, 256, DitherKind::Diffusion);
+    const RasterImage& image = photo();
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = ConvertToIndexedWith(image, options, {}, code);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+void BM_WebPattern(benchmark::State& state)
+{
+    const auto options = optionsOf(PaletteKind::Web, 216, DitherKind::Pattern);
+    const RasterImage& image = photo();
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = ConvertToIndexedWith(image, options, {}, code);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+void BM_BitmapDiffusion(benchmark::State& state)
+{
+    const RasterImage& image = photo();
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = ConvertToBitmap(image, BitmapMethod::ErrorDiffusion, 128, code);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+void BM_AdaptivePaletteOnly(benchmark::State& state)
+{
+    const RasterImage& image = photo();
+    for (auto _ : state) {
+        PixelSource source(1);
+        source.add(image);
+        std::array<PaletteEntry, 256> palette{};
+        benchmark::DoNotOptimize(BuildAdaptivePalette(source, palette.data(), 256, 8));
+    }
+}
+
+void BM_MapTo256Diffusion(benchmark::State& state)
+{
+    PixelSource source(1);
+    source.add(photo());
+    std::array<PaletteEntry, 256> palette{};
+    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8);
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = MapToPalette(photo(), count, palette.data(), true, code);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+void BM_MapTo256Plain(benchmark::State& state)
+{
+    PixelSource source(1);
+    source.add(photo());
+    std::array<PaletteEntry, 256> palette{};
+    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8);
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = MapToPalette(photo(), count, palette.data(), false, code);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+BENCHMARK(BM_MapTo256Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adaptive256Diffusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebPattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitmapDiffusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdaptivePaletteOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapTo256Diffusion)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,126 @@
+// quill edit INPUT -o OUTPUT [operations]: reads an image or animation,
+// applies the edit operations in order to every frame and writes the result
+// in the format of OUTPUT's extension.
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/edit_ops.h"
+#include "cli/jpeg_flags.h"
+#include "core/progress.h"
+#include "formats/image_file.h"
+
+namespace quill::cli {
+
+namespace {
+constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [options]\n"
+                               "\n"
+                               "Reads INPUT, applies the operations in the order given to every frame\n"
+                               "and writes OUTPUT in the format of its extension.\n"
+                               "\n"
+                               "Options:\n"
+                               "  -o, --output FILE  the file to write\n"
+                               "  --overwrite        replace OUTPUT when it exists (else refuse)\n"
+                               "\n";
+
+std::string title(const std::filesystem::path& path) { return path.filename().string(); }
+
+} // namespace
+
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp; }
+
+int runEdit(ArgReader& args, CliHost& host)
+{
+    const std::string usage = editUsage();
+    std::filesystem::path input, output;
+    bool overwrite = false;
+    EditFlags edits;
+    JpegFlags jpeg;
+    std::string error;
+    while (!args.done()) {
+        const std::string_view arg = args.next();
+        if (arg == "-o" || arg == "--output") {
+            const auto v = args.value(arg, error);
+            if (!v)
+                return usageError(error, usage);
+            output = std::string(*v);
+            continue;
+        }
+        if (arg == "--overwrite") {
+            overwrite = true;
+            continue;
+        }
+        switch (takeEditFlag(arg, args, edits, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        switch (takeJpegFlag(arg, args, jpeg, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            return usageError("unknown option " + std::string(arg), usage);
+        if (!input.empty())
+            return usageError("edit takes one INPUT file", usage);
+        input = std::string(arg);
+    }
+    if (!finishEditFlags(edits, error))
+        return usageError(error, usage);
+    if (input.empty() || output.empty())
+        return usageError("edit takes an INPUT file and -o OUTPUT", usage);
+
+    const Callbacks callbacks = appProgress().callbacks();
+    ImageFileRequest request;
+    request.fileName = input;
+    request.callbacks = callbacks;
+    ResultCode rc;
+    {
+        ProgressScope progress("Reading " + title(input));
+        rc = readImageFile(request);
+    }
+    if (!succeeded(rc))
+        return exitCodeFor(rc, input);
+
+    EditTarget target{std::move(request.frames), request.screenWidth, request.screenHeight};
+    {
+        ProgressScope progress("Editing");
+        rc = applyEdits(target, edits.ops, callbacks, error);
+    }
+    if (rc == ResultCode::Aborted)
+        return exitCodeFor(rc, input);
+    if (!succeeded(rc)) {
+        postMessage(Severity::Error, error);
+        return kExitFailed;
+    }
+    if (target.screenWidth > INT16_MAX || target.screenHeight > INT16_MAX) {
+        postMessage(Severity::Error, "the edited canvas (" + std::to_string(target.screenWidth) + " x " +
+                                         std::to_string(target.screenHeight) + ") is larger than 32767 x 32767");
+        return kExitFailed;
+    }
+    bool anything = false;
+    for (const Frame& f : target.frames)
+        anything = anything || f.image || f.floating;
+    if (!anything) {
+        postMessage(Severity::Error, "nothing is left to save: every frame became transparent");
+        return kExitFailed;
+    }
+
+    request.fileName = output;
+    request.frames = std::move(target.frames);
+    request.screenWidth = int16_t(target.screenWidth);
+    request.screenHeight = int16_t(target.screenHeight);
+    host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
+    {
+        ProgressScope progress("Saving " + title(output));
+        rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    }
+    if (rc == ResultCode::Exists) {
+        postMessage(Severity::Error,
+                    output.string() + ": " + std::string(resultMessage(rc)) + " (--overwrite replaces it)");
+        return kExitFailed;
+    }
+    return exitCodeFor(rc, output);
+}
+
+} // namespace quill::cli

@@ -1,0 +1,61 @@
+// GIF: counting, reading (with the codec's buffer and a 3-byte one), then
+// writing back whatever was read (transparency choice, tables, LZW encoder);
+// and the same bytes as a TIFF LZW strip.
+#include <algorithm>
+#include <vector>
+
+#include "core/file_stream.h"
+#include "formats/gif/gif_codec.h"
+#include "formats/gif/tiff_lzw_decoder.h"
+
+namespace {
+
+void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
+{
+    using namespace quill;
+    FileStream stream;
+    stream.openMemory(data, size);
+    if (bufferSize)
+        stream.startBuffering(bufferSize);
+    const int count = CountGifImages(stream);
+    if (count <= 0)
+        return;
+    stream.seek(0, FileStream::Origin::Start);
+    stream.clearEnd();
+    CodecJob job;
+    job.stream = &stream;
+    job.budget.limit = 1u << 22; // keeps each run fast; sizes above it take the refusal path
+    job.frames = makeFrames(size_t(count));
+    ReadGif(job, 0, count);
+    if (!succeeded(job.resultCode) || job.frames.empty())
+        return;
+    for (const Frame& f : job.frames)
+        if (!f.image)
+            __builtin_trap(); // every frame kept must have its image
+
+    FileStream out;
+    if (!out.open("/dev/null", FileStream::Mode::Write))
+        return;
+    GifExportOptions options;
+    options.interlace = int16_t(size & 1);
+    options.createIcon = int16_t((size >> 1) & 1);
+    job.stream = &out;
+    job.screenWidth = std::max<int16_t>(job.screenWidth, 1);
+    job.screenHeight = std::max<int16_t>(job.screenHeight, 1);
+    WriteGif(job, 0, int(job.frames.size()), options);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    readAndWriteBack(data, size, 0);
+    readAndWriteBack(data, size, 3);
+    if (size > 2) {
+        const int rowBytes = 1 + data[0] % 64;
+        const int distance = data[1] % 5;
+        std::vector<uint8_t> strip(size_t(rowBytes) * 16);
+        quill::decodeTiffLzwStrip(data + 2, size - 2, strip.data(), rowBytes, 16, distance == 2 ? 0 : distance);
+    }
+    return 0;
+}

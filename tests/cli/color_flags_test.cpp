@@ -1,0 +1,178 @@
+#include "cli/color_flags.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/palette/palette_file.h"
+#include "processing/fixed_palettes.h"
+#include "tests/support/image_helpers.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::cli {
+namespace {
+
+// Reads every argument as a colour flag, then settles them; the error text
+// (empty on success).
+std::string parse(std::vector<std::string> words, ColorModeFlags& flags)
+{
+    ArgReader args(std::move(words));
+    std::string error;
+    while (!args.done()) {
+        const std::string flag(args.next());
+        const FlagResult r = takeColorFlag(flag, args, flags, error);
+        if (r == FlagResult::NotMine)
+            return "not mine: " + flag;
+        if (r == FlagResult::Error)
+            return error;
+    }
+    return finishColorFlags(flags, error) ? std::string() : error;
+}
+
+TEST(ColorFlags, DefaultsAreTheStoredOptionDefaults)
+{
+    ColorModeFlags flags;
+    ASSERT_EQ(parse({"--mode", "indexed"}, flags), "");
+    EXPECT_EQ(flags.indexed.palette, PaletteKind::Adaptive);
+    EXPECT_EQ(flags.indexed.colorCount, 256);
+    EXPECT_EQ(flags.indexed.dither, DitherKind::Diffusion);
+    EXPECT_EQ(flags.bitmap.method, BitmapMethod::ErrorDiffusion);
+    EXPECT_EQ(flags.bitmap.threshold, 128);
+}
+
+TEST(ColorFlags, ParsesAndSettlesCombinations)
+{
+    const struct {
+        std::vector<std::string> words;
+        PaletteKind kind;
+        int colors;
+        DitherKind dither;
+    } cases[] = {
+        {{"--mode", "indexed", "--palette", "web", "--dither", "pattern"}, PaletteKind::Web, 216, DitherKind::Pattern},
+        {{"--mode", "indexed", "--palette", "uniform", "--colors", "16"},
+         PaletteKind::Uniform,
+         8,
+         DitherKind::Diffusion},
+        {{"--mode", "indexed", "--palette", "extended", "--colors", "100", "--dither", "none"},
+         PaletteKind::ExtendedUniform,
+         256,
+         DitherKind::None},
+        {{"--mode", "indexed", "--colors", "37"}, PaletteKind::Adaptive, 37, DitherKind::Diffusion},
+        {{"--mode", "indexed", "--palette", "my.PAL"}, PaletteKind::FromFile, 256, DitherKind::Diffusion},
+    };
+    for (const auto& c : cases) {
+        ColorModeFlags flags;
+        ASSERT_EQ(parse(c.words, flags), "") << c.words[3];
+        EXPECT_EQ(flags.indexed.palette, c.kind);
+        EXPECT_EQ(flags.indexed.colorCount, c.colors);
+        EXPECT_EQ(flags.indexed.dither, c.dither);
+    }
+    ColorModeFlags bitmap;
+    ASSERT_EQ(parse({"--mode", "bitmap", "--bitmap-method", "threshold", "--threshold", "200"}, bitmap), "");
+    EXPECT_EQ(bitmap.bitmap.method, BitmapMethod::Threshold);
+    EXPECT_EQ(bitmap.bitmap.threshold, 200);
+}
+
+TEST(ColorFlags, RefusesWhatDoesNotFit)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* wantInError;
+    } cases[] = {
+        {{"--mode", "sepia"}, "gray, bitmap, indexed or rgb"},
+        {{"--mode"}, "missing value"},
+        {{"--mode", "bitmap", "--threshold", "255"}, "1 to 254"},
+        {{"--mode", "indexed", "--colors", "1"}, "2 to 256"},
+        {{"--mode", "indexed", "--palette", "colors.act"}, "a .pal file"},
+        {{"--mode", "indexed", "--palette", "adaptive", "--dither", "pattern"}, "uniform or web"},
+        {{"--mode", "indexed", "--palette", "a.pal", "--colors", "16"}, "the file sets"},
+        {{"--colors", "16"}, "need --mode indexed"},
+        {{"--mode", "gray", "--threshold", "9"}, "need --mode bitmap"},
+    };
+    for (const auto& c : cases) {
+        ColorModeFlags flags;
+        const std::string error = parse(c.words, flags);
+        EXPECT_NE(error.find(c.wantInError), std::string::npos) << "have '" << error << "'";
+    }
+    ColorModeFlags flags;
+    EXPECT_EQ(parse({"--resize", "5"}, flags), "not mine: --resize");
+}
+
+FrameList twoFramesSharing(const ImageRef& image)
+{
+    FrameList frames(2);
+    frames[0].image = image;
+    frames[1].image = image;
+    return frames;
+}
+
+TEST(ColorFlags, ConvertsEveryFrameIntoNewImages)
+{
+    const ImageRef photo = testing::makePatternImage(12, 9, 24, 5, true);
+    const auto before = photo->clone();
+    const struct {
+        std::vector<std::string> words;
+        int depth;
+    } cases[] = {
+        {{"--mode", "gray"}, 8},
+        {{"--mode", "bitmap", "--bitmap-method", "pattern"}, 1},
+        {{"--mode", "indexed", "--palette", "uniform", "--colors", "8", "--dither", "pattern"}, 4},
+        {{"--mode", "indexed", "--colors", "64"}, 8},
+    };
+    for (const auto& c : cases) {
+        ColorModeFlags flags;
+        ASSERT_EQ(parse(c.words, flags), "");
+        FrameList frames = twoFramesSharing(photo);
+        ASSERT_EQ(applyColorMode(frames, flags), ResultCode::Ok);
+        EXPECT_EQ(frames[0].image, frames[1].image); // converted once, still shared
+        for (const Frame& frame : frames) {
+            ASSERT_NE(frame.image, photo);
+            EXPECT_EQ(frame.image->bitsPerPixel(), c.depth) << c.words[1];
+            EXPECT_TRUE(frame.image->hasMask());
+        }
+        EXPECT_TRUE(testing::sameImage(*photo, *before)) << "the shared image changed";
+    }
+    // Frames already in the mode keep their image.
+    ColorModeFlags rgb;
+    ASSERT_EQ(parse({"--mode", "rgb"}, rgb), "");
+    FrameList frames = twoFramesSharing(photo);
+    ASSERT_EQ(applyColorMode(frames, rgb), ResultCode::Ok);
+    EXPECT_EQ(frames[0].image, photo);
+}
+
+TEST(ColorFlags, PaletteFilesAndFailures)
+{
+    testing::TempDir dir;
+    testing::ScriptedHost host;
+    ScopedHost scope(host);
+    ASSERT_EQ(writePaletteFile(dir / "corners.pal", Corners8.data(), 8), ResultCode::Ok);
+    const ImageRef photo = testing::makePatternImage(10, 6, 24);
+
+    ColorModeFlags flags;
+    ASSERT_EQ(parse({"--mode", "indexed", "--palette", (dir / "corners.pal").string(), "--dither", "none"}, flags), "");
+    FrameList frames = twoFramesSharing(photo);
+    ASSERT_EQ(applyColorMode(frames, flags), ResultCode::Ok);
+    EXPECT_EQ(frames[0].image->bitsPerPixel(), 4);
+    EXPECT_EQ(testing::toRgb(*frames[0].image), testing::toRgb(*frames[1].image));
+
+    flags.paletteFile = dir / "missing.pal";
+    frames = twoFramesSharing(photo);
+    EXPECT_EQ(applyColorMode(frames, flags), ResultCode::Reported);
+    EXPECT_EQ(frames[0].image, photo);
+    ASSERT_FALSE(host.messages().empty());
+    EXPECT_NE(host.messages().back().find("missing.pal"), std::string::npos);
+
+    // An abort leaves every frame as it was.
+    int polls = 0;
+    const Callbacks stopOnSecondFrame{[&] { return ++polls > 7; }, {}};
+    ColorModeFlags gray;
+    ASSERT_EQ(parse({"--mode", "gray"}, gray), "");
+    const ImageRef second = photo->clone();
+    frames = twoFramesSharing(photo);
+    frames[1].image = second;
+    EXPECT_EQ(applyColorMode(frames, gray, stopOnSecondFrame), ResultCode::Aborted);
+    EXPECT_EQ(frames[0].image, photo);
+    EXPECT_EQ(frames[1].image, second);
+}
+
+} // namespace
+} // namespace quill::cli
