@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/raster_image.h"
-#include "formats/stream_buffering.h"
 #include "formats/gif/tiff_lzw_decoder.h"
+#include "formats/stream_buffering.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_format.h"
