@@ -22,6 +22,17 @@ std::string infoUsage() { return kUsage; }
 
 namespace {
 
+const char* disposalName(uint8_t controlByte)
+{
+    switch (control::disposal(controlByte)) {
+    case control::kNoDisposal: return "not specified";
+    case control::kDoNotDispose: return "do not dispose";
+    case control::kRestoreBackground: return "restore to background";
+    case control::kRestorePrevious: return "restore to previous";
+    default: return "unknown";
+    }
+}
+
 std::string formatLabel(const std::filesystem::path& path)
 {
     const char* ext = formatInfo(formatFromName(path)).appendedExtension;
@@ -35,7 +46,9 @@ void printFile(const std::filesystem::path& path, const ImageFileRequest& r)
 {
     std::printf("%s: %s, %zu frame%s, screen %d x %d", path.string().c_str(), formatLabel(path).c_str(),
                 r.frames.size(), r.frames.size() == 1 ? "" : "s", r.screenWidth, r.screenHeight);
-    if (r.loopCount != 0)
+    if (r.loopCount == -1)
+        std::printf(", loops forever");
+    else if (r.loopCount != 0)
         std::printf(", loop count %d", r.loopCount);
     std::printf("\n");
     for (size_t i = 0; i < r.frames.size(); ++i) {
@@ -48,8 +61,8 @@ void printFile(const std::filesystem::path& path, const ImageFileRequest& r)
         } else {
             std::printf(" empty");
         }
-        std::printf(", at %d,%d, delay %s, disposal %d\n", f.left, f.top, delayText(f.delay).c_str(),
-                    control::disposal(f.controlByte));
+        std::printf(", at %d,%d, delay %s, disposal %s%s\n", f.left, f.top, delayText(f.delay).c_str(),
+                    disposalName(f.controlByte), (f.controlByte & control::kUserInput) ? ", waits for input" : "");
     }
 }
 

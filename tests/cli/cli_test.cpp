@@ -102,7 +102,61 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, sample + ": BMP, 1 frame, screen 127 x 64\n"
-                                "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal 0\n");
+                                "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal not specified\n");
+}
+
+TEST_F(Cli, GifFlagsAndFrameDetails)
+{
+    const fs::path anim = dir / "anim.gif";
+    {
+        ImageFileRequest request;
+        request.fileName = anim;
+        for (int i = 0; i < 3; ++i) {
+            Frame f;
+            f.image = testing::makePatternImage(12, 9, 8, uint32_t(i + 1), i == 1);
+            f.left = int16_t(i);
+            f.top = int16_t(i + 1);
+            f.delay = uint16_t(25 * i);
+            f.controlByte = control::withDisposal(i == 2 ? control::kUserInput : 0, i);
+            request.frames.push_back(f);
+        }
+        request.screenWidth = 20;
+        request.screenHeight = 12;
+        request.loopCount = -1;
+        ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
+    }
+    const Outcome info = quill(dir, {"info", anim.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, anim.string() +
+                            ": GIF, 3 frames, screen 20 x 12, loops forever\n"
+                            "  frame 0: 12 x 9, 8 bits per pixel, at 0,1, delay 0.00s, disposal not specified\n"
+                            "  frame 1: 12 x 9, 8 bits per pixel, transparency mask, at 1,2, delay 0.25s, disposal "
+                            "do not dispose\n"
+                            "  frame 2: 12 x 9, 8 bits per pixel, at 2,3, delay 0.50s, disposal restore to "
+                            "background, waits for input\n");
+
+    const fs::path plain = dir / "plain.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), plain.string()}).exitCode, 0);
+    EXPECT_NE(contents(plain).find("Quillonaire"), std::string::npos) << "an icon by default";
+    const fs::path old = dir / "old.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), old.string(), "--gif87a", "--interlace"}).exitCode, 0);
+    EXPECT_EQ(contents(old).substr(0, 6), "GIF87a");
+    EXPECT_EQ(contents(old).find("NETSCAPE2.0"), std::string::npos);
+    const fs::path noIcon = dir / "noicon.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), noIcon.string(), "--no-icon"}).exitCode, 0);
+    EXPECT_EQ(contents(noIcon).find("Quillonaire"), std::string::npos);
+    EXPECT_NE(contents(noIcon).find("NETSCAPE2.0"), std::string::npos);
+
+    const fs::path single = dir / "single.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), single.string(), "--single-image"}).exitCode, 0);
+    EXPECT_EQ(countImagesInFile(single), 1);
+    EXPECT_EQ(countImagesInFile(dir / "single   2.gif"), 1);
+
+    const fs::path refused = dir / "refused.gif";
+    const Outcome run = quill(dir, {"convert", sample, refused.string(), "--mode", "rgb", "--no-color-conversion"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not supported"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(refused));
 }
 
 TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
