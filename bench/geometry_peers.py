@@ -74,11 +74,18 @@ def main():
     im = shutil.which("convert-im6.q16") or shutil.which("convert")
     env = dict(os.environ, VIPS_CONCURRENCY="1", OMP_NUM_THREADS="1", MAGICK_THREAD_LIMIT="1")
     folder = tempfile.mkdtemp(prefix="quill-geometry-")
+    try:
+        run(args, env, im, folder)
+    finally:
+        shutil.rmtree(folder)
+
+
+def run(args, env, im, folder):
     make_input(folder, args.format)
     p = lambda name: os.path.join(folder, name)
     ours_in, ours_out = p("in." + args.format), p("out." + args.format)
     tif_in, tif_out = p("in.tif"), p("out.tif")
-    quill = [args.quill, "edit", ours_in, "-o", ours_out]
+    quill = [args.quill, "edit", ours_in, "-o", ours_out, "--overwrite"]
     vips = lambda *a: ["vips"] + list(a)
     magick = lambda *a: [im, "-limit", "thread", "1", tif_in] + list(a) + [tif_out]
     gm = lambda *a: ["gm", "convert", "-limit", "threads", "1", tif_in] + list(a) + [tif_out]
@@ -129,7 +136,6 @@ def main():
             print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f %7.2f %7.2f %7.2f" % (
                 "", tool, pw, pc, pnet, pm / 1024, pw / w, pc / c, pnet / net if net > 0 else float("nan")))
         sys.stdout.flush()
-    shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

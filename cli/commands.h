@@ -28,6 +28,8 @@ int runConvert(ArgReader& args, CliHost& host);
 std::string convertUsage();
 int runInfo(ArgReader& args, CliHost& host);
 std::string infoUsage();
+int runEdit(ArgReader& args, CliHost& host);
+std::string editUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.

@@ -2,10 +2,10 @@
 // format of OUTPUT's extension.
 #include <vector>
 
+#include "cli/color_flags.h"
 #include "cli/commands.h"
 #include "cli/gif_flags.h"
 #include "cli/jpeg_flags.h"
-#include "cli/mode_flags.h"
 #include "core/progress.h"
 #include "formats/image_file.h"
 
@@ -23,7 +23,7 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kModeFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp; }
+std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp; }
 
 namespace {
 
@@ -35,7 +35,7 @@ int runConvert(ArgReader& args, CliHost& host)
 {
     const std::string usage = convertUsage();
     std::vector<std::string> files;
-    ModeFlags mode;
+    ColorModeFlags mode;
     GifFlags gif;
     JpegFlags jpeg;
     bool overwrite = false;
@@ -46,7 +46,7 @@ int runConvert(ArgReader& args, CliHost& host)
             overwrite = true;
             continue;
         }
-        switch (takeModeFlag(arg, args, mode, error)) {
+        switch (takeColorFlag(arg, args, mode, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
@@ -69,6 +69,8 @@ int runConvert(ArgReader& args, CliHost& host)
     }
     if (files.size() != 2)
         return usageError("convert takes an INPUT and an OUTPUT file", usage.c_str());
+    if (std::string error; !finishColorFlags(mode, error))
+        return usageError(error, usage.c_str());
 
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
@@ -83,7 +85,7 @@ int runConvert(ArgReader& args, CliHost& host)
         return exitCodeFor(rc, files[0]);
     {
         ProgressScope progress("Converting");
-        rc = applyModeFlags(mode, request.frames, callbacks);
+        rc = applyColorMode(request.frames, mode, callbacks);
     }
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);

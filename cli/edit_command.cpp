@@ -1,119 +1,126 @@
-#include "cli/edit_command.h"
-
-#include <cstdio>
-#include <filesystem>
+// quill edit INPUT -o OUTPUT [operations]: reads an image or animation,
+// applies the edit operations in order to every frame and writes the result
+// in the format of OUTPUT's extension.
 #include <string>
 
+#include "cli/commands.h"
 #include "cli/edit_ops.h"
-#include "core/host.h"
-#include "core/result_code.h"
+#include "cli/jpeg_flags.h"
+#include "core/progress.h"
 #include "formats/image_file.h"
 
 namespace quill::cli {
 
 namespace {
+constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [options]\n"
+                               "\n"
+                               "Reads INPUT, applies the operations in the order given to every frame\n"
+                               "and writes OUTPUT in the format of its extension.\n"
+                               "\n"
+                               "Options:\n"
+                               "  -o, --output FILE  the file to write\n"
+                               "  --overwrite        replace OUTPUT when it exists (else refuse)\n"
+                               "\n";
 
-constexpr const char* kEditUsage = "usage: quill edit IN -o OUT [--force] [operations]\n"
-                                   "\n"
-                                   "Reads IN, applies the operations in the order given and writes OUT\n"
-                                   "(the format follows OUT's extension). An existing OUT is replaced only\n"
-                                   "with --force; a failed run leaves it as it was.\n"
-                                   "\n";
-
-int usageError(const std::string& message)
-{
-    std::fprintf(stderr, "quill edit: %s\n(see quill edit --help)\n", message.c_str());
-    return 2;
-}
-
-int fileError(const std::filesystem::path& path, ResultCode code, const char* action)
-{
-    const std::string_view message = resultMessage(code);
-    std::fprintf(stderr, "quill edit: cannot %s %s%s%.*s\n", action, path.string().c_str(), message.empty() ? "" : ": ",
-                 int(message.size()), message.data());
-    return 1;
-}
+std::string title(const std::filesystem::path& path) { return path.filename().string(); }
 
 } // namespace
 
-int runEditCommand(ArgReader& args)
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp; }
+
+int runEdit(ArgReader& args, CliHost& host)
 {
+    const std::string usage = editUsage();
     std::filesystem::path input, output;
-    bool force = false;
-    EditFlags flags;
+    bool overwrite = false;
+    EditFlags edits;
+    JpegFlags jpeg;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kEditUsage, stdout);
-            std::fputs(kEditFlagsHelp, stdout);
-            return 0;
-        }
         if (arg == "-o" || arg == "--output") {
             const auto v = args.value(arg, error);
             if (!v)
-                return usageError(error);
+                return usageError(error, usage);
             output = std::string(*v);
             continue;
         }
-        if (arg == "--force") {
-            force = true;
+        if (arg == "--overwrite") {
+            overwrite = true;
             continue;
         }
-        switch (takeEditFlag(arg, args, flags, error)) {
+        switch (takeEditFlag(arg, args, edits, error)) {
         case FlagResult::Taken: continue;
-        case FlagResult::Error: return usageError(error);
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        switch (takeJpegFlag(arg, args, jpeg, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
         }
         if (arg.size() > 1 && arg[0] == '-')
-            return usageError("unknown option '" + std::string(arg) + "'");
+            return usageError("unknown option " + std::string(arg), usage);
         if (!input.empty())
-            return usageError("one input file only ('" + input.string() + "' and '" + std::string(arg) + "')");
+            return usageError("edit takes one INPUT file", usage);
         input = std::string(arg);
     }
-    if (!finishEditFlags(flags, error))
-        return usageError(error);
+    if (!finishEditFlags(edits, error))
+        return usageError(error, usage);
     if (input.empty() || output.empty())
-        return usageError("needs an input file and -o OUTPUT");
+        return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
-    ImageFileRequest read;
-    read.fileName = input;
-    read.callbacks = appProgress().callbacks();
-    const ResultCode readCode = readImageFile(read);
-    if (readCode != ResultCode::Ok)
-        return fileError(input, readCode, "read");
+    const Callbacks callbacks = appProgress().callbacks();
+    ImageFileRequest request;
+    request.fileName = input;
+    request.callbacks = callbacks;
+    ResultCode rc;
+    {
+        ProgressScope progress("Reading " + title(input));
+        rc = readImageFile(request);
+    }
+    if (!succeeded(rc))
+        return exitCodeFor(rc, input);
 
-    EditTarget target{std::move(read.frames), read.screenWidth, read.screenHeight};
-    if (!applyEdits(target, flags.ops, appProgress().callbacks(), error)) {
-        std::fprintf(stderr, "quill edit: %s\n", error.c_str());
-        return 1;
+    EditTarget target{std::move(request.frames), request.screenWidth, request.screenHeight};
+    {
+        ProgressScope progress("Editing");
+        rc = applyEdits(target, edits.ops, callbacks, error);
+    }
+    if (rc == ResultCode::Aborted)
+        return exitCodeFor(rc, input);
+    if (!succeeded(rc)) {
+        postMessage(Severity::Error, error);
+        return kExitFailed;
     }
     if (target.screenWidth > INT16_MAX || target.screenHeight > INT16_MAX) {
-        std::fprintf(stderr, "quill edit: the edited canvas (%d x %d) is larger than a file can hold (32767)\n",
-                     target.screenWidth, target.screenHeight);
-        return 1;
+        postMessage(Severity::Error, "the edited canvas (" + std::to_string(target.screenWidth) + " x " +
+                                         std::to_string(target.screenHeight) + ") is larger than 32767 x 32767");
+        return kExitFailed;
     }
     bool anything = false;
     for (const Frame& f : target.frames)
         anything = anything || f.image || f.floating;
     if (!anything) {
-        std::fprintf(stderr, "quill edit: nothing is left to save (every frame became transparent)\n");
-        return 1;
+        postMessage(Severity::Error, "nothing is left to save: every frame became transparent");
+        return kExitFailed;
     }
 
-    ImageFileRequest write;
-    write.fileName = output;
-    write.callbacks = appProgress().callbacks();
-    write.frames = std::move(target.frames);
-    write.screenWidth = int16_t(target.screenWidth);
-    write.screenHeight = int16_t(target.screenHeight);
-    write.loopCount = read.loopCount;
-    const ResultCode writeCode = writeImageFile(write, force ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    if (writeCode == ResultCode::Exists)
-        return usageError(output.string() + " exists; add --force to replace it");
-    if (writeCode != ResultCode::Ok)
-        return fileError(output, writeCode, "write");
-    return 0;
+    request.fileName = output;
+    request.frames = std::move(target.frames);
+    request.screenWidth = int16_t(target.screenWidth);
+    request.screenHeight = int16_t(target.screenHeight);
+    host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
+    {
+        ProgressScope progress("Saving " + title(output));
+        rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    }
+    if (rc == ResultCode::Exists) {
+        postMessage(Severity::Error,
+                    output.string() + ": " + std::string(resultMessage(rc)) + " (--overwrite replaces it)");
+        return kExitFailed;
+    }
+    return exitCodeFor(rc, output);
 }
 
 } // namespace quill::cli

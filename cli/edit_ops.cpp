@@ -202,9 +202,6 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
         op.kind = EditKind::Transparency;
         op.level = *v;
         op.flag = joined(flag, std::to_string(*v));
-    } else if (flag == "--invert") {
-        op.kind = EditKind::Invert;
-        op.flag = std::string(flag);
     } else {
         return FlagResult::NotMine;
     }
@@ -274,6 +271,8 @@ public:
         return false;
     }
 
+    ResultCode code() const { return code_; }
+
     bool fitScreen()
     {
         CanvasOptions fit(target_.screenWidth, target_.screenHeight);
@@ -282,8 +281,9 @@ public:
     }
 
 private:
-    bool fail(size_t frame, const std::string& why)
+    bool fail(size_t frame, const std::string& why, ResultCode code = ResultCode::Internal)
     {
+        code_ = code;
         error_ = op_->flag + (frame ? ": frame " + std::to_string(frame) : std::string()) + ": " + why;
         return false;
     }
@@ -291,9 +291,9 @@ private:
     bool failCode(size_t frame, ResultCode code)
     {
         if (code == ResultCode::Aborted)
-            return fail(frame, "stopped");
+            return fail(frame, "stopped", code);
         const std::string_view message = resultMessage(code);
-        return fail(frame, message.empty() ? "failed" : std::string(message));
+        return fail(frame, message.empty() ? "failed" : std::string(message), code);
     }
 
     // Refuses the operation when any frame's image is of a mode it does not
@@ -303,7 +303,7 @@ private:
         for (size_t i = 0; i < target_.frames.size(); ++i) {
             const ImageRef& image = target_.frames[i].image;
             if (image && !accepts(*image))
-                return fail(i + 1, std::string(refusal) + ", not " + modeName(*image));
+                return fail(i + 1, std::string(refusal) + ", not " + modeName(*image), ResultCode::ColorMode);
         }
         return true;
     }
@@ -491,20 +491,24 @@ private:
     const Callbacks& callbacks_;
     std::string& error_;
     const EditOp* op_ = nullptr;
+    ResultCode code_ = ResultCode::Ok;
 };
 
 } // namespace
 
-bool applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks, std::string& error)
+ResultCode applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks,
+                      std::string& error)
 {
     Editor editor(target, callbacks, error);
     bool typedCanvas = false;
     for (const EditOp& op : ops) {
         if (!editor.apply(op))
-            return false;
+            return editor.code();
         typedCanvas = typedCanvas || (op.kind == EditKind::Canvas && !op.fit);
     }
-    return typedCanvas || editor.fitScreen();
+    if (!typedCanvas && !editor.fitScreen())
+        return editor.code();
+    return ResultCode::Ok;
 }
 
 } // namespace quill::cli

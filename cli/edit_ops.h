@@ -9,6 +9,7 @@
 #include "cli/arg_reader.h"
 #include "core/frame.h"
 #include "core/progress.h"
+#include "core/result_code.h"
 #include "processing/resample.h"
 
 namespace quill::cli {
@@ -62,8 +63,12 @@ struct EditTarget {
 // to. Geometry keeps the animation together: resizing scales positions with
 // the screen, rotating and flipping turn each frame about the screen's centre.
 // Afterwards the screen is fitted to the frames (as --canvas fit) unless a
-// typed --canvas was given, so that saving never crops. False with the reason
-// in error; the target is then partly edited and should not be saved.
-bool applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks, std::string& error);
+// typed --canvas was given, so that saving never crops. On failure the reason
+// is in error and the result says what kind: ColorMode (an operation refused
+// a frame's mode; nothing was changed by that operation), Memory, Aborted, or
+// Internal (frames that no canvas or position can hold). The target is then
+// partly edited and should not be saved.
+ResultCode applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks,
+                      std::string& error);
 
 } // namespace quill::cli

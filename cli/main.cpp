@@ -19,6 +19,7 @@ struct Command {
 const Command kCommands[] = {
     {"convert", runConvert, "convert an image file to another format", convertUsage},
     {"info", runInfo, "describe image files: format, screen, frames", infoUsage},
+    {"edit", runEdit, "resize, rotate, flip, filter or adjust every frame", editUsage},
 };
 
 void printUsage(std::FILE* out)

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 
 #include "formats/image_file.h"
+#include "formats/palette/palette_file.h"
+#include "processing/fixed_palettes.h"
+#include "processing/rotate.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -82,6 +85,35 @@ TEST_F(Cli, ConvertToFullColourKeepsEveryPixel)
     EXPECT_TRUE(testing::sameColors(*converted, *original));
 }
 
+TEST_F(Cli, ConvertChangesTheColourMode)
+{
+    ASSERT_EQ(writePaletteFile(dir / "corners.pal", Corners8.data(), 8), ResultCode::Ok);
+    const struct {
+        std::vector<std::string> flags;
+        int depth;
+    } cases[] = {
+        {{"--mode", "gray"}, 8},
+        {{"--mode", "bitmap", "--bitmap-method", "threshold", "--threshold", "100"}, 1},
+        {{"--mode", "indexed", "--colors", "16"}, 4},
+        {{"--mode", "indexed", "--palette", "web", "--dither", "pattern"}, 8},
+        {{"--mode", "indexed", "--palette", (dir / "corners.pal").string(), "--dither", "none"}, 4},
+    };
+    const std::string out = (dir / "out.bmp").string();
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert", sample, out, "--overwrite"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const Outcome run = quill(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << c.flags[1] << ": " << run.err;
+        const ImageRef converted = readBack(out);
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(converted->bitsPerPixel(), c.depth) << c.flags[1];
+    }
+    const Outcome missing = quill(
+        dir, {"convert", sample, out, "--overwrite", "--mode", "indexed", "--palette", (dir / "none.pal").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.pal"), std::string::npos) << missing.err;
+}
+
 TEST_F(Cli, AnExistingOutputIsRefusedUnlessOverwriteIsGiven)
 {
     const fs::path out = dir / "out.bmp";
@@ -101,8 +133,8 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
     const Outcome run = quill(dir, {"info", (dir / "missing.bmp").string(), sample});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, sample + ": BMP, 1 frame, screen 127 x 64\n"
-                                "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal not specified\n");
+    EXPECT_EQ(run.out, sample + ": BMP, screen 127x64, no loop, 1 frame\n"
+                                "  frame 0: 127x64 8-bit at 0,0, delay 0.00 s, disposal not specified\n");
 }
 
 TEST_F(Cli, GifFlagsAndFrameDetails)
@@ -127,13 +159,12 @@ TEST_F(Cli, GifFlagsAndFrameDetails)
     }
     const Outcome info = quill(dir, {"info", anim.string()});
     ASSERT_EQ(info.exitCode, 0) << info.err;
-    EXPECT_EQ(info.out, anim.string() +
-                            ": GIF, 3 frames, screen 20 x 12, loops forever\n"
-                            "  frame 0: 12 x 9, 8 bits per pixel, at 0,1, delay 0.00s, disposal not specified\n"
-                            "  frame 1: 12 x 9, 8 bits per pixel, transparency mask, at 1,2, delay 0.25s, disposal "
-                            "do not dispose\n"
-                            "  frame 2: 12 x 9, 8 bits per pixel, at 2,3, delay 0.50s, disposal restore to "
-                            "background, waits for input\n");
+    EXPECT_EQ(info.out, anim.string() + ": GIF, screen 20x12, loop forever, 3 frames\n"
+                                        "  frame 0: 12x9 8-bit at 0,1, delay 0.00 s, disposal not specified\n"
+                                        "  frame 1: 12x9 8-bit at 1,2, delay 0.25 s, disposal do not dispose, "
+                                        "transparent\n"
+                                        "  frame 2: 12x9 8-bit at 2,3, delay 0.50 s, disposal restore to background, "
+                                        "waits for input\n");
 
     const fs::path plain = dir / "plain.gif";
     ASSERT_EQ(quill(dir, {"convert", anim.string(), plain.string()}).exitCode, 0);
@@ -191,7 +222,27 @@ TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
     const ImageRef original = readBack(sample);
     const ImageRef back = readBack(bmp);
     ASSERT_TRUE(original && back);
-    EXPECT_TRUE(testing::sameImage(*back, *original));
+    EXPECT_EQ(back->bitsPerPixel(), 8);
+    EXPECT_TRUE(testing::sameColors(*back, *original));
+}
+
+TEST_F(Cli, EditAppliesOperationsInOrder)
+{
+    const std::string rgb = testing::testDataPath("bmpsuite/g/rgb24.bmp").string();
+    const std::string out = (dir / "edited.bmp").string();
+    const Outcome run = quill(dir, {"edit", rgb, "-o", out, "--rotate", "90", "--flip", "h"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ImageRef original = readBack(rgb);
+    const ImageRef edited = readBack(out);
+    ASSERT_TRUE(original && edited);
+    EXPECT_TRUE(testing::sameColors(*edited, *FlipImage(*RotateQuarter(*original, 90), flip::kHorizontal)));
+
+    // An operation that does not apply to the frame's mode names it and writes nothing.
+    const std::string refused = (dir / "refused.bmp").string();
+    const Outcome blur = quill(dir, {"edit", sample, "-o", refused, "--filter", "blur"});
+    EXPECT_EQ(blur.exitCode, 1);
+    EXPECT_NE(blur.err.find("8-bit indexed colour"), std::string::npos) << blur.err;
+    EXPECT_FALSE(fs::exists(refused));
 }
 
 TEST_F(Cli, UsageErrorsAndHelp)
@@ -208,10 +259,13 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"info", "-h"}, 0, "usage: quill info"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"convert", "a.bmp"}, 2, "an INPUT and an OUTPUT"},
-        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "--mode takes rgb"},
+        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "not 'cmyk'"},
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
+        {{"edit", "--help"}, 0, "--resize WxH"},
+        {{"edit", "a.bmp"}, 2, "-o OUTPUT"},
+        {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "--rotate takes a whole number"},
     };
     for (const auto& c : cases) {
         const Outcome run = quill(dir, c.args);

@@ -116,7 +116,7 @@ TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
 {
     auto t = twoFrames(8);
     std::string error;
-    ASSERT_TRUE(applyEdits(t, opsOf({"--rotate", "90"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(t, opsOf({"--rotate", "90"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(t.screenWidth, 20);
     EXPECT_EQ(t.screenHeight, 40);
     EXPECT_EQ(t.frames[0].image->width(), 20);
@@ -128,7 +128,7 @@ TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
     EXPECT_EQ(t.frames[1].top, 30);
     EXPECT_TRUE(testing::sameImage(*t.frames[1].image, *RotateQuarter(*makePatternImage(10, 10, 8, 2), 90)));
 
-    ASSERT_TRUE(applyEdits(t, opsOf({"--flip", "v"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(t, opsOf({"--flip", "v"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(t.frames[1].top, 0);
     EXPECT_EQ(t.frames[1].left, 0);
 }
@@ -137,7 +137,7 @@ TEST(ApplyEdits, ArbitraryRotationFitsTheScreenToTheResult)
 {
     auto t = single(makePatternImage(100, 50, 24, 3));
     std::string error;
-    ASSERT_TRUE(applyEdits(t, opsOf({"--rotate", "30"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(t, opsOf({"--rotate", "30"}), {}, error), ResultCode::Ok) << error;
     const RasterImage& image = *t.frames[0].image;
     EXPECT_EQ(t.frames[0].left, 0);
     EXPECT_EQ(t.frames[0].top, 0);
@@ -150,7 +150,7 @@ TEST(ApplyEdits, ResizeScalesFramesWithTheScreen)
 {
     auto t = twoFrames(24);
     std::string error;
-    ASSERT_TRUE(applyEdits(t, opsOf({"--resize", "20x10", "--method", "linear"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(t, opsOf({"--resize", "20x10", "--method", "linear"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(t.screenWidth, 20);
     EXPECT_EQ(t.screenHeight, 10);
     EXPECT_EQ(t.frames[0].image->width(), 20);
@@ -164,7 +164,7 @@ TEST(ApplyEdits, NearestResizeTakesAnyMode)
     for (int depth : {1, 4, 8, 24}) {
         auto t = single(makePatternImage(4, 3, depth, 1, true));
         std::string error;
-        ASSERT_TRUE(applyEdits(t, opsOf({"--resize", "8x9"}), {}, error)) << error;
+        ASSERT_EQ(applyEdits(t, opsOf({"--resize", "8x9"}), {}, error), ResultCode::Ok) << error;
         EXPECT_EQ(t.frames[0].image->width(), 8);
         EXPECT_EQ(t.frames[0].image->height(), 9);
         EXPECT_EQ(t.frames[0].image->bitsPerPixel(), depth);
@@ -195,21 +195,9 @@ TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
         t.frames[1].image = makePatternImage(10, 10, c.depth);
         const ImageRef before = t.frames[0].image;
         std::string error;
-        EXPECT_FALSE(applyEdits(t, opsOf(c.args), {}, error));
+        EXPECT_EQ(applyEdits(t, opsOf(c.args), {}, error), ResultCode::ColorMode);
         EXPECT_NE(error.find(c.want), std::string::npos) << error;
         EXPECT_EQ(t.frames[0].image, before) << "nothing changes before the check";
-    }
-}
-
-TEST(ApplyEdits, InvertWorksOnEveryMode)
-{
-    for (int depth : {1, 4, 8, 24}) {
-        std::shared_ptr<RasterImage> src = makePatternImage(5, 3, depth, 4, true);
-        auto t = single(src);
-        std::string error;
-        ASSERT_TRUE(applyEdits(t, opsOf({"--invert", "--invert"}), {}, error)) << error;
-        EXPECT_TRUE(testing::sameImage(*t.frames[0].image, *src)) << depth;
-        EXPECT_NE(t.frames[0].image.get(), src.get());
     }
 }
 
@@ -217,15 +205,15 @@ TEST(ApplyEdits, TransparencySettlesTheMask)
 {
     auto opaque = single(makePatternImage(6, 4, 24));
     std::string error;
-    ASSERT_TRUE(applyEdits(opaque, opsOf({"--transparency", "64"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(opaque, opsOf({"--transparency", "64"}), {}, error), ResultCode::Ok) << error;
     EXPECT_FALSE(opaque.frames[0].image->hasMask());
 
     auto gone = single(makePatternImage(6, 4, 24));
-    ASSERT_TRUE(applyEdits(gone, opsOf({"--transparency", "0"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(gone, opsOf({"--transparency", "0"}), {}, error), ResultCode::Ok) << error;
     EXPECT_FALSE(gone.frames[0].image);
 
     auto faded = single(makePatternImage(6, 4, 24));
-    ASSERT_TRUE(applyEdits(faded, opsOf({"--transparency", "32"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(faded, opsOf({"--transparency", "32"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(faded.frames[0].image->maskState(), MaskState::Mixed);
 }
 
@@ -234,14 +222,14 @@ TEST(ApplyEdits, ScreenFitsUnlessACanvasSizeWasTyped)
     auto moved = single(makePatternImage(6, 4, 24), -3, 2);
     moved.screenWidth = 30;
     std::string error;
-    ASSERT_TRUE(applyEdits(moved, opsOf({"--filter", "blur"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(moved, opsOf({"--filter", "blur"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(moved.frames[0].left, 0);
     EXPECT_EQ(moved.frames[0].top, 0);
     EXPECT_EQ(moved.screenWidth, 6);
     EXPECT_EQ(moved.screenHeight, 4);
 
     auto typed = single(makePatternImage(6, 4, 24), -3, 2);
-    ASSERT_TRUE(applyEdits(typed, opsOf({"--canvas", "50x40", "--filter", "blur"}), {}, error)) << error;
+    ASSERT_EQ(applyEdits(typed, opsOf({"--canvas", "50x40", "--filter", "blur"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(typed.frames[0].left, -3);
     EXPECT_EQ(typed.screenWidth, 50);
     EXPECT_EQ(typed.screenHeight, 40);
@@ -253,9 +241,9 @@ TEST(ApplyEdits, InvertTakesEveryModeAndTwiceRestores)
         const ImageRef original = makePatternImage(5, 3, depth, 4, true);
         auto target = single(original->clone());
         std::string error;
-        ASSERT_TRUE(applyEdits(target, opsOf({"--invert"}), {}, error)) << error;
+        ASSERT_EQ(applyEdits(target, opsOf({"--invert"}), {}, error), ResultCode::Ok) << error;
         EXPECT_NE(testing::toRgb(*target.frames[0].image), testing::toRgb(*original)) << depth;
-        ASSERT_TRUE(applyEdits(target, opsOf({"--invert"}), {}, error)) << error;
+        ASSERT_EQ(applyEdits(target, opsOf({"--invert"}), {}, error), ResultCode::Ok) << error;
         EXPECT_TRUE(testing::sameImage(*target.frames[0].image, *original)) << depth;
     }
 }

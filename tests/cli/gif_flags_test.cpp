@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/frame_info.h"
+#include "tests/support/image_helpers.h"
+
 namespace quill::cli {
 namespace {
 
@@ -34,6 +37,32 @@ TEST(GifFlags, FlagsAnswerTheOptionsPromptAndLeaveTheRest)
 
     JpegExportPrompt jpeg;
     EXPECT_FALSE(applyGifFlags(flags, static_cast<OptionsPrompt&>(jpeg)));
+}
+
+TEST(GifFlags, FrameDetails)
+{
+    ImageFileRequest request;
+    request.screenWidth = 20;
+    request.screenHeight = 10;
+    request.loopCount = -1;
+    Frame a;
+    a.image = testing::makePatternImage(20, 10, 8);
+    a.delay = 125;
+    a.controlByte = control::withDisposal(0, control::kRestoreBackground);
+    Frame b;
+    b.image = testing::makePatternImage(3, 4, 4, 1, true);
+    b.left = 5;
+    b.top = 6;
+    b.delay = 7;
+    b.controlByte = control::withDisposal(control::kUserInput | control::kTransparent, control::kDoNotDispose);
+    request.frames = {a, b};
+    EXPECT_EQ(describeFrames(request),
+              "screen 20x10, loop forever, 2 frames\n"
+              "frame 0: 20x10 8-bit at 0,0, delay 1.25 s, disposal restore to background\n"
+              "frame 1: 3x4 4-bit at 5,6, delay 0.07 s, disposal do not dispose, transparent, waits for input\n");
+    request.loopCount = 3;
+    request.frames.resize(1);
+    EXPECT_EQ(describeFrames(request).substr(0, 34), "screen 20x10, loop 3 times, 1 fram");
 }
 
 } // namespace
