@@ -81,5 +81,5 @@ for input in anim image; do
 done
 bench "image: encode from 24-bit" \
     "quill=$ours rgb.ppm out.gif" \
-    "giflib=gif2rgb -s 4000 3000 -o out.gif rgb.raw" \
+    "giflib=sh -c 'gif2rgb -1 -s 4000 3000 rgb.raw > out.gif'" \
     "imagemagick=$magick rgb.ppm out.gif"

@@ -4,6 +4,7 @@
 
 #include "cli/color_flags.h"
 #include "cli/commands.h"
+#include "cli/gif_flags.h"
 #include "cli/jpeg_flags.h"
 #include "core/progress.h"
 #include "formats/image_file.h"
@@ -22,7 +23,7 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kJpegFlagsHelp; }
+std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp; }
 
 namespace {
 
@@ -35,6 +36,7 @@ int runConvert(ArgReader& args, CliHost& host)
     const std::string usage = convertUsage();
     std::vector<std::string> files;
     ColorModeFlags mode;
+    GifFlags gif;
     JpegFlags jpeg;
     bool overwrite = false;
     while (!args.done()) {
@@ -49,11 +51,18 @@ int runConvert(ArgReader& args, CliHost& host)
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
         }
+        // --icon and --no-icon belong to the GIF and the JPEG options alike,
+        // so both groups see every flag (the GIF group takes no values).
+        const FlagResult gifResult = takeGifFlag(arg, args, gif, error);
+        if (gifResult == FlagResult::Error)
+            return usageError(error, usage.c_str());
         switch (takeJpegFlag(arg, args, jpeg, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
         }
+        if (gifResult == FlagResult::Taken)
+            continue;
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), usage.c_str());
         files.emplace_back(arg);
@@ -81,6 +90,7 @@ int runConvert(ArgReader& args, CliHost& host)
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);
     request.fileName = files[1];
+    host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     {
         ProgressScope progress("Saving " + title(files[1]));

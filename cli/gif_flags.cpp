@@ -3,13 +3,13 @@
 namespace quill::cli {
 
 const char* const kGifFlagsHelp = "GIF output:\n"
-                                  "  --gif87a / --gif89a        file version (default GIF89a; GIF87a keeps no delays,\n"
-                                  "                             disposal, transparency, loop count or icon)\n"
-                                  "  --interlace                write interlaced images\n"
-                                  "  --icon / --no-icon         embed the thumbnail record (GIF89a; default on)\n"
-                                  "  --single-image             write every frame to a file of its own\n"
-                                  "  --no-color-conversion      refuse full-colour frames instead of reducing them\n"
-                                  "                             to 256 adaptive colours\n";
+                                  "  --gif87a, --gif89a     file version (default GIF89a; GIF87a keeps no delays,\n"
+                                  "                         disposal, transparency, loop count or icon)\n"
+                                  "  --interlace            write interlaced images\n"
+                                  "  --icon, --no-icon      embed a thumbnail icon (GIF89a; default yes)\n"
+                                  "  --single-image         write every frame to a file of its own\n"
+                                  "  --no-color-conversion  refuse full-colour frames (default: reduce them to\n"
+                                  "                         256 adaptive colours with error diffusion)\n";
 
 FlagResult takeGifFlag(std::string_view flag, ArgReader&, GifFlags& out, std::string&)
 {

@@ -60,7 +60,8 @@ struct TransparentChoice {
 // (the lowest on ties). When every index of a 1- or 4-bit image is in use,
 // the index just past its palette (2 or 16) instead, so that no colour is
 // lost: the written colour table then grows by one bit. Only an 8-bit image
-// using all 256 indices needs the remap. Nothing for an image without mask.
+// using all 256 indices needs the remap. Nothing for an image without mask
+// and for a 24-bit image.
 std::optional<TransparentChoice> ChooseTransparentIndex(const RasterImage& image);
 
 struct PreparedGifFrame {

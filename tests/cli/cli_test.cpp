@@ -137,6 +137,59 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
                                 "  frame 0: 127x64 8-bit at 0,0, delay 0.00 s, disposal not specified\n");
 }
 
+TEST_F(Cli, GifFlagsAndFrameDetails)
+{
+    const fs::path anim = dir / "anim.gif";
+    {
+        ImageFileRequest request;
+        request.fileName = anim;
+        for (int i = 0; i < 3; ++i) {
+            Frame f;
+            f.image = testing::makePatternImage(12, 9, 8, uint32_t(i + 1), i == 1);
+            f.left = int16_t(i);
+            f.top = int16_t(i + 1);
+            f.delay = uint16_t(25 * i);
+            f.controlByte = control::withDisposal(i == 2 ? control::kUserInput : 0, i);
+            request.frames.push_back(f);
+        }
+        request.screenWidth = 20;
+        request.screenHeight = 12;
+        request.loopCount = -1;
+        ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
+    }
+    const Outcome info = quill(dir, {"info", anim.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, anim.string() + ": GIF, screen 20x12, loop forever, 3 frames\n"
+                                        "  frame 0: 12x9 8-bit at 0,1, delay 0.00 s, disposal not specified\n"
+                                        "  frame 1: 12x9 8-bit at 1,2, delay 0.25 s, disposal do not dispose, "
+                                        "transparent\n"
+                                        "  frame 2: 12x9 8-bit at 2,3, delay 0.50 s, disposal restore to background, "
+                                        "waits for input\n");
+
+    const fs::path plain = dir / "plain.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), plain.string()}).exitCode, 0);
+    EXPECT_NE(contents(plain).find("Quillonaire"), std::string::npos) << "an icon by default";
+    const fs::path old = dir / "old.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), old.string(), "--gif87a", "--interlace"}).exitCode, 0);
+    EXPECT_EQ(contents(old).substr(0, 6), "GIF87a");
+    EXPECT_EQ(contents(old).find("NETSCAPE2.0"), std::string::npos);
+    const fs::path noIcon = dir / "noicon.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), noIcon.string(), "--no-icon"}).exitCode, 0);
+    EXPECT_EQ(contents(noIcon).find("Quillonaire"), std::string::npos);
+    EXPECT_NE(contents(noIcon).find("NETSCAPE2.0"), std::string::npos);
+
+    const fs::path single = dir / "single.gif";
+    ASSERT_EQ(quill(dir, {"convert", anim.string(), single.string(), "--single-image"}).exitCode, 0);
+    EXPECT_EQ(countImagesInFile(single), 1);
+    EXPECT_EQ(countImagesInFile(dir / "single   2.gif"), 1);
+
+    const fs::path refused = dir / "refused.gif";
+    const Outcome run = quill(dir, {"convert", sample, refused.string(), "--mode", "rgb", "--no-color-conversion"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not supported"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(refused));
+}
+
 TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
 {
     const fs::path jpg = dir / "out.jpg";
