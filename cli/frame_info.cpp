@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/delay_text.h"
+
 namespace quill::cli {
 
 namespace {
@@ -13,17 +15,6 @@ std::string loopText(int loopCount)
     if (loopCount == 0)
         return "no loop";
     return "loop " + std::to_string(loopCount) + (loopCount == 1 ? " time" : " times");
-}
-
-const char* disposalName(uint8_t controlByte)
-{
-    switch (control::disposal(controlByte)) {
-    case control::kNoDisposal: return "not specified";
-    case control::kDoNotDispose: return "do not dispose";
-    case control::kRestoreBackground: return "restore to background";
-    case control::kRestorePrevious: return "restore to previous";
-    default: return "unknown";
-    }
 }
 
 } // namespace
@@ -39,8 +30,8 @@ std::string describeFrames(const ImageFileRequest& request)
         const int w = f.image ? f.image->width() : 0;
         const int h = f.image ? f.image->height() : 0;
         const int bits = f.image ? f.image->bitsPerPixel() : 0;
-        std::snprintf(line, sizeof line, "frame %zu: %dx%d %d-bit at %d,%d, delay %d.%02d s, disposal %s%s%s\n", i, w,
-                      h, bits, f.left, f.top, f.delay / 100, f.delay % 100, disposalName(f.controlByte),
+        std::snprintf(line, sizeof line, "frame %zu: %dx%d %d-bit at %d,%d, delay %s, %s%s%s\n", i, w, h, bits, f.left,
+                      f.top, delayText(f.delay).c_str(), control::disposalName(control::disposal(f.controlByte)),
                       (f.image && f.image->hasMask()) ? ", transparent" : "",
                       (f.controlByte & control::kUserInput) ? ", waits for input" : "");
         out += line;

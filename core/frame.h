@@ -23,6 +23,17 @@ inline constexpr int kDoNotDispose = 1;      // "Do not dispose"
 inline constexpr int kRestoreBackground = 2; // "Restore to background color"
 inline constexpr int kRestorePrevious = 3;   // "Restore to previous"
 inline int disposal(uint8_t controlByte) { return (controlByte & kDisposalMask) >> kDisposalShift; }
+// The name a disposal method is shown with; methods 4 .. 7 are not defined.
+inline const char* disposalName(int method)
+{
+    switch (method) {
+    case kNoDisposal: return "No disposal specified";
+    case kDoNotDispose: return "Do not dispose";
+    case kRestoreBackground: return "Restore to background color";
+    case kRestorePrevious: return "Restore to previous";
+    default: return "Undefined";
+    }
+}
 inline uint8_t withDisposal(uint8_t controlByte, int method)
 {
     return uint8_t((controlByte & ~kDisposalMask) | ((method & 7) << kDisposalShift));

@@ -134,7 +134,7 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, sample + ": BMP, screen 127x64, no loop, 1 frame\n"
-                                "  frame 0: 127x64 8-bit at 0,0, delay 0.00 s, disposal not specified\n");
+                                "  frame 0: 127x64 8-bit at 0,0, delay 0.00s, No disposal specified\n");
 }
 
 TEST_F(Cli, GifFlagsAndFrameDetails)
@@ -160,10 +160,10 @@ TEST_F(Cli, GifFlagsAndFrameDetails)
     const Outcome info = quill(dir, {"info", anim.string()});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out, anim.string() + ": GIF, screen 20x12, loop forever, 3 frames\n"
-                                        "  frame 0: 12x9 8-bit at 0,1, delay 0.00 s, disposal not specified\n"
-                                        "  frame 1: 12x9 8-bit at 1,2, delay 0.25 s, disposal do not dispose, "
+                                        "  frame 0: 12x9 8-bit at 0,1, delay 0.00s, No disposal specified\n"
+                                        "  frame 1: 12x9 8-bit at 1,2, delay 0.25s, Do not dispose, "
                                         "transparent\n"
-                                        "  frame 2: 12x9 8-bit at 2,3, delay 0.50 s, disposal restore to background, "
+                                        "  frame 2: 12x9 8-bit at 2,3, delay 0.50s, Restore to background color, "
                                         "waits for input\n");
 
     const fs::path plain = dir / "plain.gif";

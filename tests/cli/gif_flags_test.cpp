@@ -58,8 +58,8 @@ TEST(GifFlags, FrameDetails)
     request.frames = {a, b};
     EXPECT_EQ(describeFrames(request),
               "screen 20x10, loop forever, 2 frames\n"
-              "frame 0: 20x10 8-bit at 0,0, delay 1.25 s, disposal restore to background\n"
-              "frame 1: 3x4 4-bit at 5,6, delay 0.07 s, disposal do not dispose, transparent, waits for input\n");
+              "frame 0: 20x10 8-bit at 0,0, delay 1.25s, Restore to background color\n"
+              "frame 1: 3x4 4-bit at 5,6, delay 0.07s, Do not dispose, transparent, waits for input\n");
     request.loopCount = 3;
     request.frames.resize(1);
     EXPECT_EQ(describeFrames(request).substr(0, 34), "screen 20x10, loop 3 times, 1 fram");
