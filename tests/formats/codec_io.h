@@ -26,7 +26,7 @@ struct ReadResult {
 };
 
 inline ReadResult readBytesWith(CodecFunction reader, const std::vector<uint8_t>& bytes, int bufferSize = 0,
-                                Callbacks callbacks = {}, uint64_t pixelLimit = kDefaultPixelLimit)
+                                Callbacks callbacks = {}, PixelBudget budget = {})
 {
     FileStream stream;
     stream.openMemory(bytes.data(), bytes.size());
@@ -35,7 +35,7 @@ inline ReadResult readBytesWith(CodecFunction reader, const std::vector<uint8_t>
     CodecJob job;
     job.stream = &stream;
     job.callbacks = std::move(callbacks);
-    job.budget.limit = pixelLimit;
+    job.budget = budget;
     reader(job);
     return {job.resultCode, job.image};
 }

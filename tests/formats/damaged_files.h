@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 
 namespace quill::testing {
 
 inline ::testing::AssertionResult endsCleanly(CodecFunction reader, const std::vector<uint8_t>& bytes)
 {
     for (int bufferSize : kReadBufferSizes) {
-        const ReadOutcome read = readWith(reader, bytes, bufferSize);
+        const ReadResult read = readBytesWith(reader, bytes, bufferSize);
         if (succeeded(read.code) != bool(read.image))
             return ::testing::AssertionFailure()
                    << "result " << toInt(read.code) << " with" << (read.image ? "" : "out") << " an image";

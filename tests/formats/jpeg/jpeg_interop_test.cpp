@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/jpeg/jpeg_codec.h"
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 #include "tests/formats/jpeg/jpeg_test_support.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
@@ -64,11 +64,11 @@ TEST(JpegInterop, DecodesCjpegAndImagemagickFilesAsDjpegDoes)
         ASSERT_EQ(testing::runTool(command, &made), 0) << command[0] << " " << command[1];
         const std::vector<uint8_t> file(made.begin(), made.end());
         const auto jpg = dir / "made.jpg";
-        testing::writeFileBytes(jpg, file);
+        testing::saveBytes(jpg, file);
         const auto want = peerPixels({"djpeg", "-pnm", jpg.string()});
         ASSERT_TRUE(want);
         for (int bufferSize : testing::kReadBufferSizes) {
-            const auto read = testing::readWith(ReadJpeg, file, bufferSize);
+            const auto read = testing::readBytesWith(ReadJpeg, file, bufferSize);
             ASSERT_EQ(read.code, ResultCode::Ok);
             int difference = 0;
             EXPECT_TRUE(
@@ -100,7 +100,7 @@ TEST(JpegInterop, ToolsReadWhatWeWrite)
     for (const Case& c : {Case{75, false, false}, Case{92, true, true}, Case{30, false, true}}) {
         testing::JpegOptionsHost options(c.quality, c.progressive, false, c.icon);
         const auto jpg = dir / "ours.jpg";
-        ASSERT_EQ(testing::writeWith(WriteJpeg, *image, jpg), ResultCode::Ok);
+        ASSERT_EQ(testing::writeFileWith(WriteJpeg, *image, jpg), ResultCode::Ok);
         // The library's own decoder sees what we see, and the picture is the source's.
         const auto theirs = peerPixels({"djpeg", "-pnm", jpg.string()});
         ASSERT_TRUE(theirs) << c.quality;

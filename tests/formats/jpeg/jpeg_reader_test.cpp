@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "formats/jpeg/jpeg_codec.h"
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
 #include "tests/formats/jpeg/jpeg_test_support.h"
 #include "tests/support/image_helpers.h"
@@ -12,7 +12,7 @@ namespace {
 
 using testing::encodeWithLibrary;
 using testing::kReadBufferSizes;
-using testing::readWith;
+using testing::readBytesWith;
 
 // 16 x 16 pixels: the left half one colour, the right half another, so each
 // 8 x 8 block is uniform and survives coding at quality 100 exactly.
@@ -29,7 +29,7 @@ TEST(JpegReader, GrayFileGivesGrayRampImage)
 {
     const auto file = encodeWithLibrary(twoHalves({30}, {200}), 16, 16, 1, JCS_GRAYSCALE);
     for (int bufferSize : kReadBufferSizes) {
-        const auto read = readWith(ReadJpeg, file, bufferSize);
+        const auto read = readBytesWith(ReadJpeg, file, bufferSize);
         ASSERT_EQ(read.code, ResultCode::Ok);
         EXPECT_EQ(read.image->bitsPerPixel(), 8);
         EXPECT_TRUE(read.image->testGrayRamp());
@@ -45,14 +45,14 @@ TEST(JpegReader, CmykAsStoredByAdobe)
     const auto file = encodeWithLibrary(twoHalves({255, 255, 255, 255}, {200, 100, 50, 0}), 16, 16, 4, JCS_CMYK);
     const auto mixedFile = encodeWithLibrary(twoHalves({255, 235, 215, 245}, {0, 0, 0, 0}), 16, 16, 4, JCS_CMYK);
     for (int bufferSize : kReadBufferSizes) {
-        const auto read = readWith(ReadJpeg, file, bufferSize);
+        const auto read = readBytesWith(ReadJpeg, file, bufferSize);
         ASSERT_EQ(read.code, ResultCode::Ok);
         ASSERT_EQ(read.image->bitsPerPixel(), 24);
         const std::vector<uint8_t> rgb = testing::toRgb(*read.image);
         EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 3), (std::vector<uint8_t>{255, 255, 255}));
         EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + 3 * 12, rgb.begin() + 3 * 13), (std::vector<uint8_t>{0, 0, 0}));
         // c + k - 255 per channel.
-        const auto mixed = readWith(ReadJpeg, mixedFile, bufferSize);
+        const auto mixed = readBytesWith(ReadJpeg, mixedFile, bufferSize);
         ASSERT_EQ(mixed.code, ResultCode::Ok);
         const std::vector<uint8_t> m = testing::toRgb(*mixed.image);
         EXPECT_EQ(std::vector<uint8_t>(m.begin(), m.begin() + 3), (std::vector<uint8_t>{245, 225, 205}));
@@ -68,15 +68,15 @@ TEST(JpegReader, TruncatedFileKeepsItsImageAndEmptyFilesEnd)
     const size_t topRows = 64 * 8 * 3;
     samples.resize(topRows);
     for (int bufferSize : kReadBufferSizes) {
-        const auto read = readWith(ReadJpeg, half, bufferSize);
+        const auto read = readBytesWith(ReadJpeg, half, bufferSize);
         ASSERT_EQ(read.code, ResultCode::Ok);
         EXPECT_EQ(read.image->height(), 64);
         // The top rows come from the data that is there.
         std::vector<uint8_t> rgb = testing::toRgb(*read.image);
         rgb.resize(topRows);
         EXPECT_TRUE(testing::sameRgb(rgb, samples, 64, 8, 3));
-        EXPECT_EQ(readWith(ReadJpeg, {}, bufferSize).code, ResultCode::Unknown);
-        EXPECT_EQ(readWith(ReadJpeg, {0xFF, 0xD8}, bufferSize).code, ResultCode::Unknown);
+        EXPECT_EQ(readBytesWith(ReadJpeg, {}, bufferSize).code, ResultCode::Unknown);
+        EXPECT_EQ(readBytesWith(ReadJpeg, {0xFF, 0xD8}, bufferSize).code, ResultCode::Unknown);
     }
 }
 
@@ -96,13 +96,13 @@ std::vector<uint8_t> withSize(std::vector<uint8_t> file, int width, int height)
 TEST(JpegReader, SizeIsCheckedBeforeAnythingIsAllocated)
 {
     const auto file = encodeWithLibrary(std::vector<uint8_t>(16 * 16, 9), 16, 16, 1, JCS_GRAYSCALE);
-    EXPECT_EQ(readWith(ReadJpeg, withSize(file, 40000, 10)).code, ResultCode::Memory);
+    EXPECT_EQ(readBytesWith(ReadJpeg, withSize(file, 40000, 10)).code, ResultCode::Memory);
     // Within the side limit but beyond the file's pixel budget: refused before
     // the library sets up its buffers.
-    EXPECT_EQ(readWith(ReadJpeg, withSize(file, 30000, 30000)).code, ResultCode::Memory);
+    EXPECT_EQ(readBytesWith(ReadJpeg, withSize(file, 30000, 30000)).code, ResultCode::Memory);
     PixelBudget budget;
     budget.limit = 255;
-    EXPECT_EQ(readWith(ReadJpeg, file, 0, {}, budget).code, ResultCode::Memory);
+    EXPECT_EQ(readBytesWith(ReadJpeg, file, 0, {}, budget).code, ResultCode::Memory);
 }
 
 // A progressive file whose first scan is repeated `copies` times before the
@@ -127,8 +127,8 @@ TEST(JpegReader, ProgressiveFileWithTooManyScansIsRefused)
 {
     auto image = testing::makePatternImage(32, 32, 24, 5);
     const auto file = encodeWithLibrary(testing::toRgb(*image), 32, 32, 3, JCS_RGB, true);
-    EXPECT_EQ(readWith(ReadJpeg, withRepeatedFirstScan(file, 50)).code, ResultCode::Ok);
-    EXPECT_EQ(readWith(ReadJpeg, withRepeatedFirstScan(file, 600)).code, ResultCode::Corrupt);
+    EXPECT_EQ(readBytesWith(ReadJpeg, withRepeatedFirstScan(file, 50)).code, ResultCode::Ok);
+    EXPECT_EQ(readBytesWith(ReadJpeg, withRepeatedFirstScan(file, 600)).code, ResultCode::Corrupt);
 }
 
 TEST(JpegReader, DamagedFilesEndWithACode)
@@ -150,7 +150,7 @@ TEST(JpegReader, AbortLeavesNoImage)
             int polls = 0;
             Callbacks callbacks;
             callbacks.abort = [&] { return ++polls == abortAfter; };
-            const auto read = readWith(ReadJpeg, file, 0, callbacks);
+            const auto read = readBytesWith(ReadJpeg, file, 0, callbacks);
             EXPECT_EQ(read.code, ResultCode::Aborted) << progressive << " " << abortAfter;
             EXPECT_FALSE(read.image);
         }

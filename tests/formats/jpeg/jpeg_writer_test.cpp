@@ -4,7 +4,7 @@
 
 #include "formats/icon_record.h"
 #include "formats/jpeg/jpeg_codec.h"
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 #include "tests/formats/jpeg/jpeg_test_support.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/temp_dir.h"
@@ -23,7 +23,7 @@ struct Written {
 Written write(const RasterImage& image, Callbacks callbacks = {})
 {
     testing::TempDir dir;
-    const ResultCode code = testing::writeWith(WriteJpeg, image, dir / "out.jpg", std::move(callbacks));
+    const ResultCode code = testing::writeFileWith(WriteJpeg, image, dir / "out.jpg", std::move(callbacks));
     return {code, testing::fileBytes(dir / "out.jpg")};
 }
 
@@ -84,7 +84,7 @@ TEST(JpegWriter, GrayReadIsWrittenBackAsGrayWithoutConversion)
     ConstImageLock lock(*gray);
     EXPECT_EQ(w.bytes, testing::encodeWithLibrary(std::vector<uint8_t>(lock.pixels(), lock.pixels() + 20 * 12), 20, 12,
                                                   1, JCS_GRAYSCALE, false, 90, true));
-    const auto read = testing::readWith(ReadJpeg, w.bytes);
+    const auto read = testing::readBytesWith(ReadJpeg, w.bytes);
     ASSERT_EQ(read.code, ResultCode::Ok);
     EXPECT_TRUE(read.image->testGrayRamp());
 }
@@ -119,7 +119,7 @@ TEST(JpegWriter, OneBitImageBecomesGrayLuminance)
     const Written w = write(*image);
     ASSERT_EQ(w.code, ResultCode::Ok);
     EXPECT_EQ(componentsOf(w.bytes), 1);
-    const auto read = testing::readWith(ReadJpeg, w.bytes);
+    const auto read = testing::readBytesWith(ReadJpeg, w.bytes);
     ASSERT_EQ(read.code, ResultCode::Ok);
     ConstImageLock lock(*read.image);
     EXPECT_EQ(lock.row(4)[2], 255);
@@ -141,7 +141,7 @@ TEST(JpegWriter, IconSegmentFollowsTheJfifHeader)
     EXPECT_EQ(segments[2].length, icon.bytes.size() + 2);
     const auto data = w.bytes.begin() + long(segments[2].offset + 4);
     EXPECT_EQ(std::vector<uint8_t>(data, data + long(icon.bytes.size())), icon.bytes);
-    EXPECT_EQ(testing::readWith(ReadJpeg, w.bytes).code, ResultCode::Ok);
+    EXPECT_EQ(testing::readBytesWith(ReadJpeg, w.bytes).code, ResultCode::Ok);
 
     JpegOptionsHost noIcon(75, false, false, false);
     for (const auto& s : jpegSegments(write(*image).bytes))

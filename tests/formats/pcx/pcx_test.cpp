@@ -271,8 +271,8 @@ TEST(PcxRead, DamagedFilesEndInACode)
             EXPECT_FALSE(read.image) << c.name;
         }
     // The pixel budget of the file.
-    EXPECT_EQ(readBytesWith(ReadPcx, full, 0, {}, 15).code, ResultCode::Memory);
-    EXPECT_EQ(readBytesWith(ReadPcx, full, 0, {}, 16).code, ResultCode::Ok);
+    EXPECT_EQ(readBytesWith(ReadPcx, full, 0, {}, PixelBudget{15}).code, ResultCode::Memory);
+    EXPECT_EQ(readBytesWith(ReadPcx, full, 0, {}, PixelBudget{16}).code, ResultCode::Ok);
 }
 
 TEST(PcxRead, BadPaletteMarkerIsShownOnceAndReported)

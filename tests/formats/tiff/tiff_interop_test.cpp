@@ -9,7 +9,7 @@
 
 #include "core/pixel_access.h"
 #include "formats/tiff/tiff_codec.h"
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
@@ -44,7 +44,7 @@ void writePnm(const std::filesystem::path& path, const char* magic, int width, i
 {
     const std::vector<uint8_t> bytes = testing::fileBytes(tif);
     for (int bufferSize : kReadBufferSizes) {
-        const auto read = testing::readWith(ReadTiff, bytes, bufferSize);
+        const auto read = testing::readBytesWith(ReadTiff, bytes, bufferSize);
         if (read.code != ResultCode::Ok)
             return ::testing::AssertionFailure() << tif.filename() << ": result " << toInt(read.code);
         if (read.image->width() != want.width || read.image->height() != want.height)
@@ -267,7 +267,7 @@ TEST(TiffInterop, ReadsGroup3FilesFromLibtiffAndFax2tiffWithWhiteAsWhite)
     ASSERT_GT(count, 0);
     const std::vector<uint8_t> file = testing::fileBytes(netpbm);
     const auto raw = dir / "page.g3";
-    testing::writeFileBytes(raw, std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + count));
+    testing::saveBytes(raw, std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + count));
     for (const char* order : {"-l", "-m"}) {
         const auto faxed = dir / "fax2tiff.tif";
         ASSERT_EQ(testing::runTool(
@@ -327,7 +327,7 @@ TEST(TiffInterop, PeersReadWhatWeWrite)
     testing::TempDir dir;
     for (const auto& [name, image] : writerSamples()) {
         const auto tif = dir / "ours.tif";
-        ASSERT_EQ(testing::writeWith(WriteTiff, *image, tif), ResultCode::Ok);
+        ASSERT_EQ(testing::writeFileWith(WriteTiff, *image, tif), ResultCode::Ok);
         const std::vector<uint8_t> want = testing::toRgb(*image);
         for (const auto& command : {std::vector<std::string>{"tifftopnm", tif.string()},
                                     std::vector<std::string>{"convert", tif.string(), "-depth", "8", "ppm:-"}}) {
@@ -346,7 +346,7 @@ TEST(TiffInterop, PeersReadOurMasks)
     // 24-bit: colours and opacity as stored, partial opacities included.
     auto rgba = testing::makePatternImage(30, 20, 24, 31, true);
     const auto tif = dir / "rgba.tif";
-    ASSERT_EQ(testing::writeWith(WriteTiff, *rgba, tif), ResultCode::Ok);
+    ASSERT_EQ(testing::writeFileWith(WriteTiff, *rgba, tif), ResultCode::Ok);
     const auto colours = peerPixels({"convert", tif.string(), "-alpha", "off", "-depth", "8", "ppm:-"});
     const auto alpha = peerPixels({"convert", tif.string(), "-alpha", "extract", "-depth", "8", "ppm:-"});
     ASSERT_TRUE(colours && alpha);
@@ -359,7 +359,7 @@ TEST(TiffInterop, PeersReadOurMasks)
     // Indexed: the mask subfile is the second page, 1 = shown.
     auto indexed = testing::makePatternImage(30, 20, 8, 32, true);
     const auto tif8 = dir / "indexed.tif";
-    ASSERT_EQ(testing::writeWith(WriteTiff, *indexed, tif8), ResultCode::Ok);
+    ASSERT_EQ(testing::writeFileWith(WriteTiff, *indexed, tif8), ResultCode::Ok);
     const auto page = peerPixels({"convert", tif8.string() + "[1]", "-depth", "8", "ppm:-"});
     ASSERT_TRUE(page);
     opacity.clear();

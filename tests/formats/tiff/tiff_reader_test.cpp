@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "formats/tiff/tiff_codec.h"
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
 #include "tests/formats/tiff/tiff_builder.h"
 #include "tests/support/image_helpers.h"
@@ -13,7 +13,7 @@ namespace quill {
 namespace {
 
 using testing::kReadBufferSizes;
-using testing::readWith;
+using testing::readBytesWith;
 using testing::TiffBuilder;
 constexpr uint16_t kShort = TiffBuilder::kShort;
 constexpr uint16_t kLong = TiffBuilder::kLong;
@@ -217,7 +217,7 @@ TEST(TiffReader, HandMadeFiles)
         const std::vector<uint8_t> bytes = c.file();
         for (int bufferSize : kReadBufferSizes) {
             SCOPED_TRACE(c.name + ", buffer " + std::to_string(bufferSize));
-            const auto read = readWith(ReadTiff, bytes, bufferSize);
+            const auto read = readBytesWith(ReadTiff, bytes, bufferSize);
             ASSERT_EQ(read.code, ResultCode::Ok);
             ASSERT_TRUE(read.image);
             EXPECT_EQ(read.image->bitsPerPixel(), c.depth);
@@ -235,7 +235,7 @@ TEST(TiffReader, GrayFilesGiveTheAscendingRamp)
     TiffBuilder b;
     const uint32_t at = b.data({0, 255});
     b.basicImage(2, 1, 8, 1, 1, at, 2);
-    const auto read = readWith(ReadTiff, b.build());
+    const auto read = readBytesWith(ReadTiff, b.build());
     ASSERT_EQ(read.code, ResultCode::Ok);
     EXPECT_TRUE(read.image->testGrayRamp());
 }
@@ -309,7 +309,7 @@ TEST(TiffReader, RefusesWhatItCannotReadWithACode)
         c.change(b, at);
         const std::vector<uint8_t> bytes = b.build();
         for (int bufferSize : kReadBufferSizes) {
-            const auto read = readWith(ReadTiff, bytes, bufferSize);
+            const auto read = readBytesWith(ReadTiff, bytes, bufferSize);
             EXPECT_EQ(read.code, c.want) << c.name << ", buffer " << bufferSize;
             EXPECT_FALSE(read.image) << c.name;
         }
@@ -331,8 +331,8 @@ TEST(TiffReader, RefusesBrokenHeadersAndDirectories)
     entriesBeyondEnd.erase(entriesBeyondEnd.end() - 30, entriesBeyondEnd.end());
     for (const auto& bytes : {badMark, badMagic, ifdBeyondEnd, entriesBeyondEnd, std::vector<uint8_t>{},
                               std::vector<uint8_t>{'I', 'I', 42}}) {
-        EXPECT_EQ(readWith(ReadTiff, bytes).code, ResultCode::Corrupt);
-        EXPECT_EQ(readWith(ReadTiff, bytes, 3).code, ResultCode::Corrupt);
+        EXPECT_EQ(readBytesWith(ReadTiff, bytes).code, ResultCode::Corrupt);
+        EXPECT_EQ(readBytesWith(ReadTiff, bytes, 3).code, ResultCode::Corrupt);
     }
 }
 
@@ -342,7 +342,7 @@ TEST(TiffReader, PixelBudgetIsChargedBeforeAllocating)
     b.basicImage(1000, 1000, 8, 1, 1, b.data({0}), 1);
     PixelBudget small;
     small.limit = 999'999;
-    EXPECT_EQ(readWith(ReadTiff, b.build(), 0, {}, small).code, ResultCode::Memory);
+    EXPECT_EQ(readBytesWith(ReadTiff, b.build(), 0, {}, small).code, ResultCode::Memory);
 }
 
 TEST(TiffReader, DamagedFilesEndWithACode)
@@ -360,7 +360,7 @@ TEST(TiffReader, AbortLeavesNoImage)
     int rows = 0;
     Callbacks callbacks;
     callbacks.abort = [&] { return ++rows == 3; };
-    const auto read = readWith(ReadTiff, b.build(), 0, callbacks);
+    const auto read = readBytesWith(ReadTiff, b.build(), 0, callbacks);
     EXPECT_EQ(read.code, ResultCode::Aborted);
     EXPECT_FALSE(read.image);
 }

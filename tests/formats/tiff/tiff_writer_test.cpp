@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "formats/tiff/tiff_codec.h"
-#include "tests/formats/codec_runner.h"
+#include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/temp_dir.h"
@@ -52,7 +52,7 @@ Ifd parseIfd(const std::vector<uint8_t>& file, uint32_t offset)
 std::vector<uint8_t> writeToBytes(const RasterImage& image)
 {
     testing::TempDir dir;
-    EXPECT_EQ(testing::writeWith(WriteTiff, image, dir / "out.tif"), ResultCode::Ok);
+    EXPECT_EQ(testing::writeFileWith(WriteTiff, image, dir / "out.tif"), ResultCode::Ok);
     return testing::fileBytes(dir / "out.tif");
 }
 
@@ -70,7 +70,7 @@ TEST(TiffWriter, RoundTripsEveryDepthWithAndWithoutMask)
             auto image = testing::makePatternImage(37, 23, bits, uint32_t(bits), mask);
             const std::vector<uint8_t> file = writeToBytes(*image);
             for (int bufferSize : kReadBufferSizes) {
-                const auto read = testing::readWith(ReadTiff, file, bufferSize);
+                const auto read = testing::readBytesWith(ReadTiff, file, bufferSize);
                 ASSERT_EQ(read.code, ResultCode::Ok) << bits << " bits, mask " << mask;
                 EXPECT_TRUE(testing::sameImage(*read.image, *image)) << bits << " bits, mask " << mask;
             }
@@ -143,7 +143,7 @@ TEST(TiffWriter, StripsStayWithin8000Bytes)
         const Ifd ifd = parseIfd(file, le32(file, 4));
         EXPECT_EQ(ifd.entries.at(278).value, c.rowsPerStrip) << c.width << "x" << c.height;
         EXPECT_EQ(ifd.entries.at(273).count, c.strips) << c.width << "x" << c.height;
-        const auto read = testing::readWith(ReadTiff, file);
+        const auto read = testing::readBytesWith(ReadTiff, file);
         ASSERT_EQ(read.code, ResultCode::Ok);
         EXPECT_TRUE(testing::sameImage(*read.image, *image));
     }
@@ -187,7 +187,7 @@ TEST(TiffWriter, PhotometricAndColourMapFollowThePalette)
             EXPECT_EQ(le16(file, map.value + 2 * n), c.palette[0].green * 257) << c.name;
             EXPECT_EQ(le16(file, map.value + 4 * n + 2), c.palette[1].blue * 257) << c.name;
         }
-        const auto read = testing::readWith(ReadTiff, file);
+        const auto read = testing::readBytesWith(ReadTiff, file);
         ASSERT_EQ(read.code, ResultCode::Ok) << c.name;
         EXPECT_TRUE(testing::sameColors(*read.image, *image)) << c.name;
     }
@@ -209,7 +209,7 @@ TEST(TiffWriter, AbortStopsWithCode8)
     testing::TempDir dir;
     Callbacks callbacks;
     callbacks.abort = [] { return true; };
-    EXPECT_EQ(testing::writeWith(WriteTiff, *image, dir / "a.tif", callbacks), ResultCode::Aborted);
+    EXPECT_EQ(testing::writeFileWith(WriteTiff, *image, dir / "a.tif", callbacks), ResultCode::Aborted);
 }
 
 } // namespace
