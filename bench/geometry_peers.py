@@ -69,6 +69,7 @@ def main():
     parser.add_argument("--quill", required=True, help="the quill program")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--format", default="tif", help="the file format quill reads and writes (tif, bmp, pcx)")
+    parser.add_argument("--tools", default="vips,imagemagick,graphicsmagick", help="the peers to run, comma-separated")
     parser.add_argument("--only", default="", help="comma-separated texts: run only the operations whose name contains one")
     args = parser.parse_args()
 
@@ -134,6 +135,8 @@ def run(args, env, im, folder):
         print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f   (memory budget %.0f MB)" % (name, "quill", w, c, net, m / 1024,
                                                                                   budget))
         for tool, command in peers.items():
+            if tool not in args.tools.split(","):
+                continue
             pw, pc, pm = best(command, env, args.runs)
             pnet = pc - baselines[tool]
             print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f %7.2f %7.2f %7.2f" % (
