@@ -1,11 +1,17 @@
-// Colour conversions of a 4000 x 3000 photo-like image: 256 adaptive colours
+// Colour conversions of a 4000 x 3000 photo-like scene: 256 adaptive colours
 // with error diffusion, the web palette with pattern dither, and a 1-bit
 // bitmap with error diffusion, plus the stages of the first on their own.
+//
+//   colour_bench                       runs the benchmarks
+//   colour_bench --write-sample DIR    writes the scene as DIR/photo.ppm for the peer script
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
+#include <filesystem>
 
-#include "bench/photo_image.h"
+#include "bench/bench_images.h"
+#include "bench/ppm_io.h"
 #include "processing/adaptive_palette.h"
 #include "processing/bitmap_convert.h"
 #include "processing/indexed_convert.h"
@@ -17,7 +23,7 @@ using namespace quill;
 
 const RasterImage& photo()
 {
-    static const std::unique_ptr<RasterImage> image = bench::makePhotoImage(4000, 3000);
+    static const std::unique_ptr<RasterImage> image = bench::scene24(4000, 3000);
     return *image;
 }
 
@@ -107,4 +113,15 @@ BENCHMARK(BM_MapTo256Diffusion)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-sample") == 0) {
+        std::filesystem::create_directories(argv[2]);
+        const std::string path = (std::filesystem::path(argv[2]) / "photo.ppm").string();
+        return quill::bench::writePpm(path.c_str(), photo()) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

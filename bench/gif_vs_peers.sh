@@ -24,7 +24,7 @@
 #            with dithering; gifsicle reads only GIF)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/bench}
+build=$(realpath -m "${1:-$root/build/bench}")
 runs=${2:-10}
 if [ ! -x "$build/bench/codec_convert" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_BENCH=ON -DQUILL_TESTS=OFF >/dev/null

@@ -2,9 +2,9 @@
 // format of OUTPUT's extension.
 #include <vector>
 
+#include "cli/color_flags.h"
 #include "cli/commands.h"
 #include "cli/jpeg_flags.h"
-#include "cli/mode_flags.h"
 #include "core/progress.h"
 #include "formats/image_file.h"
 
@@ -22,7 +22,7 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kModeFlagsHelp + kJpegFlagsHelp; }
+std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kJpegFlagsHelp; }
 
 namespace {
 
@@ -34,7 +34,7 @@ int runConvert(ArgReader& args, CliHost& host)
 {
     const std::string usage = convertUsage();
     std::vector<std::string> files;
-    ModeFlags mode;
+    ColorModeFlags mode;
     JpegFlags jpeg;
     bool overwrite = false;
     while (!args.done()) {
@@ -44,7 +44,7 @@ int runConvert(ArgReader& args, CliHost& host)
             overwrite = true;
             continue;
         }
-        switch (takeModeFlag(arg, args, mode, error)) {
+        switch (takeColorFlag(arg, args, mode, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
@@ -60,6 +60,8 @@ int runConvert(ArgReader& args, CliHost& host)
     }
     if (files.size() != 2)
         return usageError("convert takes an INPUT and an OUTPUT file", usage.c_str());
+    if (std::string error; !finishColorFlags(mode, error))
+        return usageError(error, usage.c_str());
 
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
@@ -74,7 +76,7 @@ int runConvert(ArgReader& args, CliHost& host)
         return exitCodeFor(rc, files[0]);
     {
         ProgressScope progress("Converting");
-        rc = applyModeFlags(mode, request.frames, callbacks);
+        rc = applyColorMode(request.frames, mode, callbacks);
     }
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);

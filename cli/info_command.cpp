@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
-#include "core/delay_text.h"
+#include "cli/frame_info.h"
 #include "core/progress.h"
 #include "formats/file_names.h"
 #include "formats/image_file.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kUsage = "usage: quill info FILE...\n"
                                "\n"
                                "Prints the format, logical screen and loop count of each file, and the\n"
-                               "size, depth, position, delay and disposal of each frame.\n";
+                               "size, depth, position, delay, disposal and transparency of each frame.\n";
 
 } // namespace
 
@@ -31,26 +31,13 @@ std::string formatLabel(const std::filesystem::path& path)
     return label;
 }
 
-void printFile(const std::filesystem::path& path, const ImageFileRequest& r)
+// "FILE: FORMAT, screen ..." and one indented line per frame.
+void printFile(const std::filesystem::path& path, const ImageFileRequest& request)
 {
-    std::printf("%s: %s, %zu frame%s, screen %d x %d", path.string().c_str(), formatLabel(path).c_str(),
-                r.frames.size(), r.frames.size() == 1 ? "" : "s", r.screenWidth, r.screenHeight);
-    if (r.loopCount != 0)
-        std::printf(", loop count %d", r.loopCount);
-    std::printf("\n");
-    for (size_t i = 0; i < r.frames.size(); ++i) {
-        const Frame& f = r.frames[i];
-        std::printf("  frame %zu:", i);
-        if (f.image) {
-            const RasterImage& image = *f.image;
-            std::printf(" %d x %d, %d bits per pixel%s%s", image.width(), image.height(), image.bitsPerPixel(),
-                        image.testGrayRamp() ? " (grayscale)" : "", image.hasMask() ? ", transparency mask" : "");
-        } else {
-            std::printf(" empty");
-        }
-        std::printf(", at %d,%d, delay %s, disposal %d\n", f.left, f.top, delayText(f.delay).c_str(),
-                    control::disposal(f.controlByte));
-    }
+    std::string text = path.string() + ": " + formatLabel(path) + ", " + describeFrames(request);
+    for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1))
+        text.insert(at + 1, "  ");
+    std::fputs(text.c_str(), stdout);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 namespace quill::cli {
 
-const char* const kJpegFlagsHelp = "JPEG output:\n"
+const char* const kJpegFlagsHelp = "\nJPEG output:\n"
                                    "  --quality N         quality 0 .. 100 (default 75)\n"
                                    "  --progressive       write a progressive file (default baseline)\n"
                                    "  --icon, --no-icon   embed a thumbnail icon segment (default no)\n"

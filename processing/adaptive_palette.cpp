@@ -38,18 +38,36 @@ public:
 
     void add(int red, int green, int blue)
     {
-        uint32_t n = root_;
-        uint32_t parent = kNone;
-        for (int level = 0; !nodes_[n].leaf; ++level) {
-            const int shift = 7 - level;
-            const int ci = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
-            uint32_t c = nodes_[n].child[size_t(ci)];
-            if (c == kNone) {
-                c = newNode(level + 1, n);
-                nodes_[n].child[size_t(ci)] = c;
+        uint32_t n;
+        uint32_t parent;
+        // Neighbouring pixels mostly land in the same leaf: while the tree has
+        // not been reduced, a pixel that shares the leaf's top bits in every
+        // channel takes the same path.
+        const int shift = 8 - lastLevel_;
+        if (lastLeaf_ != kNone && (((red ^ lastRed_) | (green ^ lastGreen_) | (blue ^ lastBlue_)) >> shift) == 0) {
+            n = lastLeaf_;
+            parent = lastParent_;
+        } else {
+            n = root_;
+            parent = kNone;
+            int level = 0;
+            for (; !nodes_[n].leaf; ++level) {
+                const int bit = 7 - level;
+                const int ci = (((red >> bit) & 1) << 2) | (((green >> bit) & 1) << 1) | ((blue >> bit) & 1);
+                uint32_t c = nodes_[n].child[size_t(ci)];
+                if (c == kNone) {
+                    c = newNode(level + 1, n);
+                    nodes_[n].child[size_t(ci)] = c;
+                }
+                parent = n;
+                n = c;
             }
-            parent = n;
-            n = c;
+            lastLeaf_ = n;
+            lastParent_ = parent;
+            lastLevel_ = level;
+            lastRed_ = red;
+            lastGreen_ = green;
+            lastBlue_ = blue;
         }
         OctreeNode& leaf = nodes_[n];
         ++leaf.count;
@@ -58,8 +76,10 @@ public:
         leaf.sum[2] += uint64_t(blue);
         if (parent != kNone)
             ++nodes_[parent].childCount;
-        while (leaves_ > limit_)
+        while (leaves_ > limit_) {
             reduce();
+            lastLeaf_ = kNone;
+        }
     }
 
     int leafCount() const { return leaves_; }
@@ -158,6 +178,14 @@ private:
     std::vector<OctreeNode> nodes_;
     std::vector<uint32_t> free_;
     std::array<uint32_t, 8> reducible_{}; // head of each level's list of interior nodes
+    // The leaf the last descent ended in (kNone after a reduction), its
+    // parent and level, and the pixel that went there.
+    uint32_t lastLeaf_ = kNone;
+    uint32_t lastParent_ = kNone;
+    int lastLevel_ = 0;
+    int lastRed_ = 0;
+    int lastGreen_ = 0;
+    int lastBlue_ = 0;
 };
 
 struct ColorRecord {

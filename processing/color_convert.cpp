@@ -1,7 +1,6 @@
 #include "processing/color_convert.h"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "core/pixel_access.h"
@@ -124,6 +123,7 @@ std::unique_ptr<RasterImage> InvertColors(const RasterImage& source, ResultCode&
             palette[i].green = uint8_t(255 - palette[i].green);
             palette[i].red = uint8_t(255 - palette[i].red);
         }
+        // No rows to walk: one abort poll, and the work is done.
         if (!finishRow(callbacks, result->height() - 1, result->height())) {
             code = ResultCode::Aborted;
             return nullptr;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 namespace quill::gif {
 
 inline constexpr char kSignature87a[] = "GIF87a";

@@ -13,7 +13,7 @@ GifLzwDecoder::GifLzwDecoder(FileStream& stream, int minCodeSize, int rowWidth, 
     start(*this);
 }
 
-bool GifLzwDecoder::nextBlock()
+bool GifLzwDecoder::nextBlock(Reader& reader)
 {
     if (dataEnded_)
         return false;
@@ -25,8 +25,8 @@ bool GifLzwDecoder::nextBlock()
     }
     // A sub-block cut short by the end of the file still gives its bytes;
     // the next call meets the end.
-    blockLength_ = got;
-    blockPos_ = 0;
+    reader.cursor = block_;
+    reader.end = block_ + got;
     return true;
 }
 

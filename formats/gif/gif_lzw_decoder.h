@@ -24,20 +24,7 @@ public:
     // at bitsPerPixel (1, 4 or 8).
     GifLzwDecoder(FileStream& stream, int minCodeSize, int rowWidth, int bitsPerPixel);
 
-    int readCode() override
-    {
-        while (bitCount_ < codeWidth()) {
-            if (blockPos_ == blockLength_ && !nextBlock())
-                return -1;
-            bits_ |= uint32_t(block_[blockPos_++]) << bitCount_;
-            bitCount_ += 8;
-        }
-        const int code = int(bits_ & ((1u << codeWidth()) - 1));
-        bits_ >>= codeWidth();
-        bitCount_ -= codeWidth();
-        return code;
-    }
-
+    int readCode() override { return reader_.next(codeWidth()); }
     int decodeRow(uint8_t* row) override;
 
     // Skips what is left of the image's data up to and including the
@@ -45,18 +32,40 @@ public:
     void skipRemainingData();
 
 private:
-    bool nextBlock();
+    friend class LzwDecoder;
+
+    // The bits of the current sub-block; a new one is read when it runs out.
+    struct Reader {
+        const uint8_t* cursor; // the next unread byte of the sub-block
+        const uint8_t* end;
+        uint32_t bits; // bits read but not yet used, lowest first
+        int bitCount;
+        GifLzwDecoder* owner;
+
+        int next(int width)
+        {
+            while (bitCount < width) {
+                if (cursor == end && !owner->nextBlock(*this))
+                    return -1;
+                bits |= uint32_t(*cursor++) << bitCount;
+                bitCount += 8;
+            }
+            const int code = int(bits & ((1u << width) - 1));
+            bits >>= width;
+            bitCount -= width;
+            return code;
+        }
+    };
+
+    bool nextBlock(Reader& reader);
 
     FileStream& stream_;
     int rowWidth_;
     int bitsPerPixel_;
     std::vector<uint8_t> indices_; // one byte per pixel, for 1- and 4-bit rows
     uint8_t block_[255] = {};
-    int blockPos_ = 0;
-    int blockLength_ = 0;
     bool dataEnded_ = false; // the zero-length sub-block or the end of the file was met
-    uint32_t bits_ = 0;      // bits read but not yet used, lowest first
-    int bitCount_ = 0;
+    Reader reader_{block_, block_, 0, 0, this};
 };
 
 } // namespace quill

@@ -200,12 +200,15 @@ void GifFileReader::readExtension()
 void GifFileReader::readGraphicControl()
 {
     uint8_t data[kMaxSubBlockBytes] = {};
-    if (readSubBlock(s_, data) == 0)
-        return;
-    pending_.controlByte = data[0];
-    pending_.delay = uint16_t(data[1] | (data[2] << 8));
-    if (data[0] & control::kTransparent)
-        pending_.transparentIndex = data[3];
+    const int length = readSubBlock(s_, data);
+    if (length == 0)
+        return; // the zero-length block has been read
+    if (length >= kGraphicControlBytes) {
+        pending_.controlByte = data[0];
+        pending_.delay = uint16_t(data[1] | (data[2] << 8));
+        if (data[0] & control::kTransparent)
+            pending_.transparentIndex = data[3];
+    }
     skipSubBlocks(s_);
 }
 

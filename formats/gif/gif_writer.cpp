@@ -221,10 +221,13 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
         }
     }
 
+    // With several frames, progress counts frames: the work inside one
+    // frame (colour reduction, rows) only polls abort.
+    const Callbacks frameCallbacks = rangeSize > 1 ? Callbacks{job.callbacks.abort, nullptr} : job.callbacks;
     auto prepare = [&](int i, ResultCode& result) {
         const Frame& f = frames[size_t(i)];
         return PrepareGifFrame(f.image, f.floating, f.left, f.top, f.floatRect.left, f.floatRect.top, job.screenWidth,
-                               job.screenHeight, job.callbacks, result);
+                               job.screenHeight, frameCallbacks, result);
     };
 
     // The first frame on the logical screen gives the global colour table.
@@ -264,7 +267,6 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
     if (is89a && job.loopCount != 0 && rangeSize > 1)
         writeLoopExtension(s, job.loopCount);
 
-    const Callbacks imageCallbacks = rangeSize > 1 ? Callbacks{job.callbacks.abort, nullptr} : job.callbacks;
     for (; index < end; ++index) {
         if (!prepared) {
             prepared = prepare(index, result);
@@ -276,7 +278,7 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
         if (prepared) {
             const Frame& f = frames[size_t(index)];
             result = writeImage(s, *prepared->image, census, prepared->left, prepared->top, global, globalSize,
-                                options.interlace != 0, is89a, f.delay, f.controlByte, imageCallbacks);
+                                options.interlace != 0, is89a, f.delay, f.controlByte, frameCallbacks);
             prepared.reset();
             if (result != ResultCode::Ok)
                 break;

@@ -11,27 +11,9 @@ LzwDecoder::LzwDecoder(int clearCode, int initialWidth, int earlyChange)
         suffix_[size_t(code)] = uint8_t(code);
         length_[size_t(code)] = 1;
     }
-    resetTable();
-}
-
-void LzwDecoder::resetTable()
-{
     width_ = initialWidth_;
     nextFree_ = end_ + 1;
     limit_ = 1 << width_;
-}
-
-bool LzwDecoder::beginString(int code)
-{
-    // Only a literal can start the data: any other code would refer to an
-    // entry the table does not hold yet.
-    if (code < 0 || code >= clear_) {
-        finished_ = true;
-        return false;
-    }
-    previous_ = code;
-    firstByte_ = uint8_t(code);
-    return true;
 }
 
 } // namespace quill

@@ -55,21 +55,20 @@ protected:
     // width grows one code early (TIFF), 0 for GIF.
     LzwDecoder(int clearCode, int initialWidth, int earlyChange);
 
+    // The variant keeps its bit reader in a member `reader_` (a small struct
+    // with `int next(int width)` returning the next code or -1); the loops
+    // below copy it and the table state into locals, so that writing pixels
+    // through a byte pointer does not force them back to memory.
+    //
     // Reads codes up to the first that is not a clear code and makes it the
     // start of the output. Called once by the variant's constructor.
     template <class Variant> void start(Variant& variant);
     // Writes up to `count` decoded bytes to out; returns how many it wrote.
-    // Variant::readCode is called directly (the variants are final), so the
-    // loop makes no virtual call per code.
     template <class Variant> int decodeBytes(Variant& variant, uint8_t* out, int count);
 
 private:
-    void resetTable();
-    // Takes a code read right after a clear (or at the start): true when it
-    // is a literal and decoding goes on.
-    bool beginString(int code);
-    // Writes the string of `code` (length `length`) ending at last; the
-    // string is that of `chain`, followed by `tail` when tail >= 0.
+    // Writes the string of `chain` (followed by `tail` when tail >= 0),
+    // `length` bytes in all, from first onwards.
     void writeString(uint8_t* first, int length, int chain, int tail) const;
 
     std::array<uint16_t, kMaxCodes> prefix_{};
@@ -98,9 +97,11 @@ inline void LzwDecoder::writeString(uint8_t* first, int length, int chain, int t
     int i = length - 1;
     if (tail >= 0)
         first[i--] = uint8_t(tail);
+    const uint8_t* suffix = suffix_.data();
+    const uint16_t* prefix = prefix_.data();
     for (; i > 0; --i) {
-        first[i] = suffix_[size_t(chain)];
-        chain = prefix_[size_t(chain)];
+        first[i] = suffix[chain];
+        chain = prefix[chain];
     }
     first[0] = uint8_t(chain);
 }
@@ -109,13 +110,19 @@ template <class Variant> void LzwDecoder::start(Variant& variant)
 {
     int code;
     do {
-        code = variant.readCode();
+        code = variant.reader_.next(width_);
     } while (code == clear_);
-    if (beginString(code)) {
-        pending_[0] = uint8_t(code);
-        pendingStart_ = 0;
-        pendingEnd_ = 1;
+    // Only a literal can start the data: any other code would refer to an
+    // entry the table does not hold yet.
+    if (code < 0 || code >= clear_) {
+        finished_ = true;
+        return;
     }
+    previous_ = code;
+    firstByte_ = uint8_t(code);
+    pending_[0] = uint8_t(code);
+    pendingStart_ = 0;
+    pendingEnd_ = 1;
 }
 
 template <class Variant> int LzwDecoder::decodeBytes(Variant& variant, uint8_t* out, int count)
@@ -126,56 +133,93 @@ template <class Variant> int LzwDecoder::decodeBytes(Variant& variant, uint8_t* 
         std::memcpy(out, pending_.data() + pendingStart_, size_t(n));
         pendingStart_ += n;
     }
-    while (n < count && !finished_) {
-        int code = variant.readCode();
-        if (code == clear_) {
-            resetTable();
+    if (n == count || finished_)
+        return n;
+
+    auto reader = variant.reader_;
+    const int clear = clear_;
+    const int end = end_;
+    int width = width_;
+    int limit = limit_;
+    int nextFree = nextFree_;
+    int previous = previous_;
+    int firstByte = firstByte_;
+    uint16_t* const prefix = prefix_.data();
+    uint8_t* const suffix = suffix_.data();
+    uint16_t* const lengths = length_.data();
+    bool finished = false;
+
+    while (n < count) {
+        int code = reader.next(width);
+        if (code == clear) {
+            width = initialWidth_;
+            limit = 1 << width;
+            nextFree = end + 1;
             do {
-                code = variant.readCode();
-            } while (code == clear_);
-            if (beginString(code))
-                out[n++] = uint8_t(code);
+                code = reader.next(width);
+            } while (code == clear);
+            if (code < 0 || code >= clear) { // not a literal: see start()
+                finished = true;
+                break;
+            }
+            previous = code;
+            firstByte = uint8_t(code);
+            out[n++] = uint8_t(code);
             continue;
         }
-        if (code < 0 || code == end_ || code > nextFree_) {
-            finished_ = true;
+        if (code < 0 || code == end || code > nextFree) {
+            finished = true;
             break;
         }
         // The string of `code`: a table entry, a literal, or (code equal to
         // the next free code) the previous string followed by its own first
         // byte.
-        const bool notYetDefined = code == nextFree_;
-        const int chain = notYetDefined ? previous_ : code;
-        const int length = notYetDefined ? length_[size_t(previous_)] + 1 : length_[size_t(code)];
-        const int tail = notYetDefined ? firstByte_ : -1;
-        uint8_t* first;
-        if (length <= count - n) {
-            first = out + n;
-            writeString(first, length, chain, tail);
-            n += length;
+        int newFirst;
+        if (code < clear) {
+            out[n++] = uint8_t(code);
+            newFirst = uint8_t(code);
         } else {
-            first = pending_.data();
-            writeString(first, length, chain, tail);
-            const int take = count - n;
-            std::memcpy(out + n, first, size_t(take));
-            n = count;
-            pendingStart_ = take;
-            pendingEnd_ = length;
+            const bool notYetDefined = code == nextFree;
+            const int chain = notYetDefined ? previous : code;
+            const int length = notYetDefined ? lengths[previous] + 1 : lengths[code];
+            const int tail = notYetDefined ? firstByte : -1;
+            uint8_t* first;
+            if (length <= count - n) {
+                first = out + n;
+                writeString(first, length, chain, tail);
+                n += length;
+            } else {
+                first = pending_.data();
+                writeString(first, length, chain, tail);
+                const int take = count - n;
+                std::memcpy(out + n, first, size_t(take));
+                n = count;
+                pendingStart_ = take;
+                pendingEnd_ = length;
+            }
+            newFirst = first[0];
         }
-        const int newFirst = first[0];
-        if (nextFree_ < kMaxCodes) {
-            prefix_[size_t(nextFree_)] = uint16_t(previous_);
-            suffix_[size_t(nextFree_)] = uint8_t(newFirst);
-            length_[size_t(nextFree_)] = uint16_t(length_[size_t(previous_)] + 1);
-            ++nextFree_;
-            if (nextFree_ >= limit_ - earlyChange_ && width_ < kMaxWidth) {
-                ++width_;
-                limit_ <<= 1;
+        if (nextFree < kMaxCodes) {
+            prefix[nextFree] = uint16_t(previous);
+            suffix[nextFree] = uint8_t(newFirst);
+            lengths[nextFree] = uint16_t(lengths[previous] + 1);
+            ++nextFree;
+            if (nextFree >= limit - earlyChange_ && width < kMaxWidth) {
+                ++width;
+                limit <<= 1;
             }
         }
-        previous_ = code;
-        firstByte_ = newFirst;
+        previous = code;
+        firstByte = newFirst;
     }
+
+    variant.reader_ = reader;
+    width_ = width;
+    limit_ = limit;
+    nextFree_ = nextFree;
+    previous_ = previous;
+    firstByte_ = firstByte;
+    finished_ = finished;
     return n;
 }
 

@@ -13,7 +13,8 @@
 // (prefix code, pixel), its slot starts at (pixel << 4) XOR prefix, and a
 // collision steps back by 5101 - slot (1 from slot 0), wrapping around. The
 // table never holds more than 4096 strings, so a lookup always ends at the
-// string or at an empty slot.
+// string or at an empty slot. A slot holds the string and its code in one
+// 32-bit word: prefix (12 bits), pixel (8 bits), code (12 bits).
 #pragma once
 
 #include <array>
@@ -42,13 +43,17 @@ public:
 private:
     void reset();
     void writeCode(int code);
+    // Moves whole bytes from the bit accumulator to the sub-block buffer.
+    void drainBits();
     void flushBlock();
 
+    // An empty slot. It equals the word of string (4095, 255) with code 4095,
+    // which is never looked up: the table is cleared as soon as code 4095 is
+    // assigned.
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
     FileStream& stream_;
-    // Slot contents: key = (prefix << 8) | pixel, or -1 when empty; the code
-    // of that string.
-    std::array<int32_t, kHashSize> keys_;
-    std::array<uint16_t, kHashSize> codes_{};
+    std::array<uint32_t, kHashSize> slots_;
     int prefix_ = -1; // the current string's code; -1 before the first pixel
     int nextFree_ = 0;
     int limit_ = 0;
@@ -56,7 +61,7 @@ private:
     int initialWidth_;
     int clear_;
     int end_;
-    uint32_t bits_ = 0; // pending bits, lowest first
+    uint64_t bits_ = 0; // pending bits, lowest first
     int bitCount_ = 0;
     uint8_t block_[255] = {};
     int blockLength_ = 0;

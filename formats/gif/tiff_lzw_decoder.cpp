@@ -9,8 +9,8 @@ constexpr int kTiffEarlyChange = 1;
 } // namespace
 
 TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, int rowBytes, int sampleDistance)
-    : LzwDecoder(kTiffClearCode, kTiffInitialWidth, kTiffEarlyChange), data_(data), size_(data ? size : 0),
-      rowBytes_(rowBytes), sampleDistance_(sampleDistance)
+    : LzwDecoder(kTiffClearCode, kTiffInitialWidth, kTiffEarlyChange), rowBytes_(rowBytes),
+      sampleDistance_(sampleDistance), reader_{data, data ? data + size : data, 0, 0}
 {
     start(*this);
 }

@@ -32,29 +32,35 @@ public:
     // The caller keeps the bytes alive while decoding.
     TiffLzwDecoder(const uint8_t* data, size_t size, int rowBytes, int sampleDistance);
 
-    int readCode() override
-    {
-        while (bitCount_ < codeWidth()) {
-            if (pos_ == size_)
-                return -1;
-            bits_ = (bits_ << 8) | data_[pos_++];
-            bitCount_ += 8;
-        }
-        bitCount_ -= codeWidth();
-        return int((bits_ >> bitCount_) & ((1u << codeWidth()) - 1));
-    }
-
+    int readCode() override { return reader_.next(codeWidth()); }
     // Fills one row of rowBytes bytes; returns how many it produced.
     int decodeRow(uint8_t* row) override;
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    friend class LzwDecoder;
+
+    struct Reader {
+        const uint8_t* cursor; // the next unread byte of the strip
+        const uint8_t* end;
+        uint32_t bits; // the low bitCount bits are unread, highest first
+        int bitCount;
+
+        int next(int width)
+        {
+            while (bitCount < width) {
+                if (cursor == end)
+                    return -1;
+                bits = (bits << 8) | *cursor++;
+                bitCount += 8;
+            }
+            bitCount -= width;
+            return int((bits >> bitCount) & ((1u << width) - 1));
+        }
+    };
+
     int rowBytes_;
     int sampleDistance_;
-    uint32_t bits_ = 0; // the low bitCount_ bits are unread, highest first
-    int bitCount_ = 0;
+    Reader reader_;
 };
 
 // Decodes a whole strip of `rows` rows of rowBytes bytes into out (which

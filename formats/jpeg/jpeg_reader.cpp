@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/raster_image.h"
 #include "formats/jpeg/jpeg_codec.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/raster_image.h"
-#include "formats/stream_buffering.h"
 #include "formats/gif/tiff_lzw_decoder.h"
+#include "formats/stream_buffering.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_format.h"
@@ -349,8 +349,8 @@ struct LzwRows {
     std::unique_ptr<TiffLzwDecoder> decoder;
     bool decodeRow(uint8_t* row, size_t n)
     {
-        std::memset(row, 0, n);
-        decoder->decodeRow(row);
+        const size_t produced = size_t(std::max(0, decoder->decodeRow(row)));
+        std::memset(row + produced, 0, n - std::min(n, produced));
         return true;
     }
 };

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include "formats/image_file.h"
+#include "formats/palette/palette_file.h"
+#include "processing/fixed_palettes.h"
 #include "processing/rotate.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
@@ -83,6 +85,35 @@ TEST_F(Cli, ConvertToFullColourKeepsEveryPixel)
     EXPECT_TRUE(testing::sameColors(*converted, *original));
 }
 
+TEST_F(Cli, ConvertChangesTheColourMode)
+{
+    ASSERT_EQ(writePaletteFile(dir / "corners.pal", Corners8.data(), 8), ResultCode::Ok);
+    const struct {
+        std::vector<std::string> flags;
+        int depth;
+    } cases[] = {
+        {{"--mode", "gray"}, 8},
+        {{"--mode", "bitmap", "--bitmap-method", "threshold", "--threshold", "100"}, 1},
+        {{"--mode", "indexed", "--colors", "16"}, 4},
+        {{"--mode", "indexed", "--palette", "web", "--dither", "pattern"}, 8},
+        {{"--mode", "indexed", "--palette", (dir / "corners.pal").string(), "--dither", "none"}, 4},
+    };
+    const std::string out = (dir / "out.bmp").string();
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert", sample, out, "--overwrite"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const Outcome run = quill(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << c.flags[1] << ": " << run.err;
+        const ImageRef converted = readBack(out);
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(converted->bitsPerPixel(), c.depth) << c.flags[1];
+    }
+    const Outcome missing = quill(
+        dir, {"convert", sample, out, "--overwrite", "--mode", "indexed", "--palette", (dir / "none.pal").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.pal"), std::string::npos) << missing.err;
+}
+
 TEST_F(Cli, AnExistingOutputIsRefusedUnlessOverwriteIsGiven)
 {
     const fs::path out = dir / "out.bmp";
@@ -102,8 +133,8 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
     const Outcome run = quill(dir, {"info", (dir / "missing.bmp").string(), sample});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, sample + ": BMP, 1 frame, screen 127 x 64\n"
-                                "  frame 0: 127 x 64, 8 bits per pixel, at 0,0, delay 0.00s, disposal 0\n");
+    EXPECT_EQ(run.out, sample + ": BMP, screen 127x64, no loop, 1 frame\n"
+                                "  frame 0: 127x64 8-bit at 0,0, delay 0.00 s, disposal not specified\n");
 }
 
 TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
@@ -138,7 +169,8 @@ TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
     const ImageRef original = readBack(sample);
     const ImageRef back = readBack(bmp);
     ASSERT_TRUE(original && back);
-    EXPECT_TRUE(testing::sameImage(*back, *original));
+    EXPECT_EQ(back->bitsPerPixel(), 8);
+    EXPECT_TRUE(testing::sameColors(*back, *original));
 }
 
 TEST_F(Cli, EditAppliesOperationsInOrder)
@@ -174,7 +206,7 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"info", "-h"}, 0, "usage: quill info"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"convert", "a.bmp"}, 2, "an INPUT and an OUTPUT"},
-        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "--mode takes rgb"},
+        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, 2, "not 'cmyk'"},
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},

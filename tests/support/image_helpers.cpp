@@ -125,9 +125,16 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
                << want.width() << "x" << want.height() << "x" << want.bitsPerPixel();
     ConstImageLock h(have);
     ConstImageLock w(want);
-    for (int i = 0; i < have.paletteSize(); ++i)
-        if (!(h.palette()[i] == w.palette()[i]))
-            return ::testing::AssertionFailure() << "palette entry " << i << " differs";
+    // The fourth byte of a palette entry carries no meaning (formats that
+    // cannot store it read it back as 0), so only the colours are compared.
+    for (int i = 0; i < have.paletteSize(); ++i) {
+        const PaletteEntry& a = h.palette()[i];
+        const PaletteEntry& b = w.palette()[i];
+        if (a.red != b.red || a.green != b.green || a.blue != b.blue)
+            return ::testing::AssertionFailure() << "palette entry " << i << ": have (" << int(a.red) << ", "
+                                                 << int(a.green) << ", " << int(a.blue) << "), want (" << int(b.red)
+                                                 << ", " << int(b.green) << ", " << int(b.blue) << ")";
+    }
     for (int y = 0; y < have.height(); ++y)
         for (int x = 0; x < have.width(); ++x) {
             const int bpp = have.bitsPerPixel();

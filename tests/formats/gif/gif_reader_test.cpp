@@ -84,6 +84,28 @@ TEST(GifReader, LoopCounts)
     }
 }
 
+TEST(GifReader, ExtensionsAreReadByTheirSubBlockLengths)
+{
+    GifBytes g;
+    g.header().screen(2, 1, 0x81).table(4);
+    // A loop block with two extra bytes, then a control block of 6 bytes
+    // followed by a second sub-block: both are read by their lengths.
+    g.raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 5, 1, 7, 0, 0xAA, 0xBB, 0});
+    g.raw({0x21, 0xF9, 6, 0x09, 5, 0, 2, 0xAA, 0xBB, 1, 0x21, 0});
+    g.image(0, 0, 2, 1, {2, 3}, 2);
+    // A control block too short to hold its fields is passed over.
+    g.raw({0x21, 0xF9, 2, 0x09, 5, 0});
+    g.image(0, 0, 2, 1, {2, 3}, 2).trailer();
+    const auto r = readGifBytes(g.bytes);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.loopCount, 7);
+    EXPECT_EQ(r.frames[0].delay, 5);
+    EXPECT_EQ(r.frames[0].controlByte, 0x09);
+    EXPECT_EQ(maskBits(*r.frames[0].image), "01");
+    EXPECT_EQ(r.frames[1].controlByte, 0);
+    EXPECT_FALSE(r.frames[1].image->hasMask());
+}
+
 TEST(GifReader, InterlacedRowOrder)
 {
     // Each row of the file holds its own position in file order; the image's
@@ -261,8 +283,8 @@ TEST(GifReader, TestSuiteFilesMatchTheirFirstRenderedFrame)
         SCOPED_TRACE(name);
         const auto gif = testing::testDataPath(std::string("gif-test-suite/") + name + ".gif");
         const std::string stem = name;
-        const auto png = testing::testDataPath("gif-test-suite/frames/" + stem +
-                                               (stem.rfind("static", 0) == 0 ? ".png" : "-0.png"));
+        const auto png =
+            testing::testDataPath("gif-test-suite/frames/" + stem + (stem.rfind("static", 0) == 0 ? ".png" : "-0.png"));
         std::string ppm;
         ASSERT_EQ(testing::runTool({py, "-c",
                                     "import sys;from PIL import Image;im=Image.open(sys.argv[1]).convert('RGB');"

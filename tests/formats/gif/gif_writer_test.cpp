@@ -369,6 +369,21 @@ TEST(GifWriter, AbortAndProgress)
     EXPECT_EQ(rows, (std::vector<int>{110, 210, 310}));
     EXPECT_EQ(WriteGifImage(s, *testing::makePatternImage(2, 2, 24), 0, 0, nullptr, 0, false, true, 0, 0, {}),
               ResultCode::ColorMode);
+
+    // Several frames: one report per frame, none from inside the frames.
+    FileStream many;
+    ASSERT_TRUE(many.open(dir / "b.gif", FileStream::Mode::Write));
+    CodecJob job;
+    job.stream = &many;
+    job.screenWidth = 10;
+    job.screenHeight = 10;
+    for (int i = 0; i < 3; ++i)
+        job.frames.push_back(frameOf(testing::makePatternImage(10, 10, i == 1 ? 24 : 8)));
+    rows.clear();
+    job.callbacks.progress = [&](int done, int total) { rows.push_back(done * 100 + total); };
+    WriteGif(job, 0, 3, plainOptions());
+    EXPECT_EQ(job.resultCode, ResultCode::Ok);
+    EXPECT_EQ(rows, (std::vector<int>{103, 203, 303}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "formats/jpeg/jpeg_codec.h"
 #include "tests/formats/codec_runner.h"
+#include "tests/formats/damaged_files.h"
 #include "tests/formats/jpeg/jpeg_test_support.h"
 #include "tests/support/image_helpers.h"
 
@@ -128,6 +129,16 @@ TEST(JpegReader, ProgressiveFileWithTooManyScansIsRefused)
     const auto file = encodeWithLibrary(testing::toRgb(*image), 32, 32, 3, JCS_RGB, true);
     EXPECT_EQ(readWith(ReadJpeg, withRepeatedFirstScan(file, 50)).code, ResultCode::Ok);
     EXPECT_EQ(readWith(ReadJpeg, withRepeatedFirstScan(file, 600)).code, ResultCode::Corrupt);
+}
+
+TEST(JpegReader, DamagedFilesEndWithACode)
+{
+    auto image = testing::makePatternImage(16, 8, 24, 8);
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        testing::expectDamageEndsCleanly(
+            ReadJpeg, encodeWithLibrary(testing::toRgb(*image), 16, 8, 3, JCS_RGB, progressive, 75, true));
+    }
 }
 
 TEST(JpegReader, AbortLeavesNoImage)

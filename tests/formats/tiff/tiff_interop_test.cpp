@@ -10,6 +10,7 @@
 #include "core/pixel_access.h"
 #include "formats/tiff/tiff_codec.h"
 #include "tests/formats/codec_runner.h"
+#include "tests/formats/damaged_files.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -273,6 +274,25 @@ TEST(TiffInterop, ReadsGroup3FilesFromLibtiffAndFax2tiffWithWhiteAsWhite)
                       {"fax2tiff", "-M", "-X", "5400", "-5", order, "-r", "10", "-o", faxed.string(), raw.string()}),
                   0);
         EXPECT_TRUE(decodesTo(faxed, want)) << order;
+    }
+}
+
+TEST(TiffInterop, DamagedPeerFilesEndWithACode)
+{
+    QUILL_REQUIRE_TOOL("pamtotiff");
+    testing::TempDir dir;
+    makeSource(dir / "rgb.ppm", "P6", 13, 9);
+    makeSource(dir / "bits.pbm", "P4", 13, 9);
+    const std::vector<std::vector<std::string>> makers = {
+        {"pamtotiff", "-lzw", "-predictor", "2", "-rowsperstrip", "4", (dir / "rgb.ppm").string()},
+        {"pamtotiff", "-packbits", "-rowsperstrip", "4", (dir / "rgb.ppm").string()},
+        {"pamtotiff", "-g3", "-rowsperstrip", "4", (dir / "bits.pbm").string()},
+    };
+    for (const auto& maker : makers) {
+        const auto tif = dir / "made.tif";
+        ASSERT_EQ(testing::runTool(maker, nullptr, {}, tif), 0) << maker[1];
+        SCOPED_TRACE(maker[1]);
+        testing::expectDamageEndsCleanly(ReadTiff, testing::fileBytes(tif));
     }
 }
 

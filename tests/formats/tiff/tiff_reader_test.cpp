@@ -5,6 +5,7 @@
 
 #include "formats/tiff/tiff_codec.h"
 #include "tests/formats/codec_runner.h"
+#include "tests/formats/damaged_files.h"
 #include "tests/formats/tiff/tiff_builder.h"
 #include "tests/support/image_helpers.h"
 
@@ -342,6 +343,14 @@ TEST(TiffReader, PixelBudgetIsChargedBeforeAllocating)
     PixelBudget small;
     small.limit = 999'999;
     EXPECT_EQ(readWith(ReadTiff, b.build(), 0, {}, small).code, ResultCode::Memory);
+}
+
+TEST(TiffReader, DamagedFilesEndWithACode)
+{
+    for (const DecodeCase& c : decodeCases()) {
+        SCOPED_TRACE(c.name);
+        testing::expectDamageEndsCleanly(ReadTiff, c.file());
+    }
 }
 
 TEST(TiffReader, AbortLeavesNoImage)

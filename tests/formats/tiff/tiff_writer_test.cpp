@@ -5,6 +5,7 @@
 
 #include "formats/tiff/tiff_codec.h"
 #include "tests/formats/codec_runner.h"
+#include "tests/formats/damaged_files.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -190,6 +191,16 @@ TEST(TiffWriter, PhotometricAndColourMapFollowThePalette)
         ASSERT_EQ(read.code, ResultCode::Ok) << c.name;
         EXPECT_TRUE(testing::sameColors(*read.image, *image)) << c.name;
     }
+}
+
+TEST(TiffWriter, DamagedCopiesOfOurFilesEndWithACode)
+{
+    // Four samples; a colour map and a mask subfile; three strips with their
+    // arrays (damage goes everywhere but into the pixel rows).
+    testing::expectDamageEndsCleanly(ReadTiff, writeToBytes(*testing::makePatternImage(9, 5, 24, 13, true)));
+    testing::expectDamageEndsCleanly(ReadTiff, writeToBytes(*testing::makePatternImage(7, 5, 4, 14, true)));
+    testing::expectDamageEndsCleanly(ReadTiff, writeToBytes(*testing::makePatternImage(2001, 9, 8, 15, true)), 8,
+                                     8 + 2001 * 9);
 }
 
 TEST(TiffWriter, AbortStopsWithCode8)
