@@ -69,6 +69,8 @@ def main():
     parser.add_argument("--quill", required=True, help="the quill program")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--format", default="tif", help="the file format quill reads and writes (tif, bmp, pcx)")
+    parser.add_argument("--tools", default="vips,imagemagick,graphicsmagick", help="the peers to run, comma-separated")
+    parser.add_argument("--only", default="", help="comma-separated texts: run only the operations whose name contains one")
     args = parser.parse_args()
 
     im = shutil.which("convert-im6.q16") or shutil.which("convert")
@@ -111,7 +113,7 @@ def run(args, env, im, folder):
             cases.append(("resize %s %s" % (label, size), quill + ["--resize", size, "--method", method], peers, w * h * 3))
     rotated = 4964 * 4598 * 4  # the turned picture with its opacity bytes
     cases.append(("rotate 30", quill + ["--rotate", "30"],
-                  {"vips": vips("rotate", tif_in, tif_out, "30"), "imagemagick": magick("-rotate", "30"),
+                  {"vips": vips("rotate", tif_in, tif_out, "30"), "imagemagick": magick("-rotate", "30", "+repage"),
                    "graphicsmagick": gm("-rotate", "30")}, rotated))
     for name, mat, kernel, scale in (("blur", "blur.mat", "0,1,0,1,4,1,0,1,0", "0.125"),
                                      ("sharpen", "sharpen.mat", "0,-1,0,-1,8,-1,0,-1,0", "0.25")):
@@ -125,12 +127,16 @@ def run(args, env, im, folder):
     print("%-26s %-14s %7s %7s %7s %8s %7s %7s %7s" % ("operation", "tool", "wall s", "cpu s", "net s", "peak MB",
                                                        "wall x", "cpu x", "net x"))
     for name, ours, peers, output_bytes in cases:
+        if args.only and not any(text in name for text in args.only.split(",")):
+            continue
         w, c, m = best(ours, env, args.runs)
         net = c - baselines["quill"]
         budget = (WIDTH * HEIGHT * 3 + output_bytes) / 1e6 + 40
         print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f   (memory budget %.0f MB)" % (name, "quill", w, c, net, m / 1024,
                                                                                   budget))
         for tool, command in peers.items():
+            if tool not in args.tools.split(","):
+                continue
             pw, pc, pm = best(command, env, args.runs)
             pnet = pc - baselines[tool]
             print("%-26s %-14s %7.3f %7.3f %7.3f %8.1f %7.2f %7.2f %7.2f" % (

@@ -275,6 +275,7 @@ public:
 
     bool fitScreen()
     {
+        op_ = nullptr;
         CanvasOptions fit(target_.screenWidth, target_.screenHeight);
         fit.sizeToFit = true;
         return takeCanvas(ChangeCanvas(target_.frames, target_.screenWidth, target_.screenHeight, fit));
@@ -284,7 +285,9 @@ private:
     bool fail(size_t frame, const std::string& why, ResultCode code = ResultCode::Internal)
     {
         code_ = code;
-        error_ = op_->flag + (frame ? ": frame " + std::to_string(frame) : std::string()) + ": " + why;
+        // Without an operation the failure is the closing fit of the canvas.
+        error_ = (op_ ? op_->flag : std::string("fitting the canvas")) +
+                 (frame ? ": frame " + std::to_string(frame) : std::string()) + ": " + why;
         return false;
     }
 

@@ -89,4 +89,21 @@ CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHe
     return out;
 }
 
+ResultCode ChangeDocumentCanvas(AnimatedDocument& document, const CanvasOptions& options)
+{
+    CanvasChange change = ChangeCanvas(document.frames(), document.screenWidth(), document.screenHeight(), options);
+    if (change.code != ResultCode::Ok)
+        return change.code;
+    if (!change.changed)
+        return ResultCode::Ok;
+    if (change.width > INT16_MAX || change.height > INT16_MAX)
+        return ResultCode::Internal;
+    document.recordUndo("Canvas Size Change");
+    document.frames() = std::move(change.frames);
+    document.setScreenSize(int16_t(change.width), int16_t(change.height));
+    document.setModified();
+    document.changed(true);
+    return ResultCode::Ok;
+}
+
 } // namespace quill

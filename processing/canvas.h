@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/animated_document.h"
 #include "core/frame.h"
 #include "core/host.h"
 #include "core/result_code.h"
@@ -52,5 +53,13 @@ struct CanvasChange {
 // canvas beyond 65535 or a frame position beyond the signed 16-bit range;
 // the frames are then returned unchanged.
 CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHeight, const CanvasOptions& options);
+
+// The canvas command on a document, with the dialog's record already
+// answered: when the size or any position changes, records the undo state
+// "Canvas Size Change", installs the moved frames and the new size, marks the
+// document modified and tells the views the size changed. Ok also when
+// nothing changes (nothing is recorded); Internal when ChangeCanvas fails or
+// the new canvas exceeds what a document holds (32767).
+ResultCode ChangeDocumentCanvas(AnimatedDocument& document, const CanvasOptions& options);
 
 } // namespace quill

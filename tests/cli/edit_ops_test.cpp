@@ -228,6 +228,16 @@ TEST(ApplyEdits, ScreenFitsUnlessACanvasSizeWasTyped)
     EXPECT_EQ(moved.screenWidth, 6);
     EXPECT_EQ(moved.screenHeight, 4);
 
+    // Frames that no canvas can hold fail the closing fit with a message.
+    EditTarget far;
+    far.frames.resize(2);
+    far.frames[0].image = makePatternImage(32767, 1, 1);
+    far.frames[0].left = -32768;
+    far.frames[1].image = makePatternImage(32767, 1, 1);
+    far.frames[1].left = 32767;
+    EXPECT_EQ(applyEdits(far, {}, {}, error), ResultCode::Internal);
+    EXPECT_EQ(error, "fitting the canvas: the frames do not fit on one canvas");
+
     auto typed = single(makePatternImage(6, 4, 24), -3, 2);
     ASSERT_EQ(applyEdits(typed, opsOf({"--canvas", "50x40", "--filter", "blur"}), {}, error), ResultCode::Ok) << error;
     EXPECT_EQ(typed.frames[0].left, -3);

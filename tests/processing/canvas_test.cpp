@@ -71,6 +71,38 @@ TEST(ChangeCanvas, EmptyFramesAndOversizedUnions)
     EXPECT_EQ(c.frames[1].left, 32767);
 }
 
+TEST(ChangeDocumentCanvas, RecordsOnlyRealChanges)
+{
+    AnimatedDocument doc;
+    DocumentState state;
+    state.screenWidth = 10;
+    state.screenHeight = 10;
+    state.frames.resize(1);
+    state.frames[0].image = image(4, 3);
+    state.frames[0].left = -2;
+    doc.load(state);
+    int sizeChanges = 0;
+    doc.setChangeListener([&](bool sizeChanged) { sizeChanges += sizeChanged; });
+
+    CanvasOptions fit(10, 10);
+    fit.sizeToFit = true;
+    ASSERT_EQ(ChangeDocumentCanvas(doc, fit), ResultCode::Ok);
+    EXPECT_EQ(doc.screenWidth(), 4);
+    EXPECT_EQ(doc.screenHeight(), 3);
+    EXPECT_EQ(doc.frames()[0].left, 0);
+    EXPECT_EQ(doc.undoName(), "Canvas Size Change");
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(sizeChanges, 1);
+
+    doc.discardUndo();
+    ASSERT_EQ(ChangeDocumentCanvas(doc, fit), ResultCode::Ok); // already fitted
+    EXPECT_EQ(doc.undoName(), "");
+
+    CanvasOptions typed(40000, 5);
+    EXPECT_EQ(ChangeDocumentCanvas(doc, typed), ResultCode::Internal);
+    EXPECT_EQ(doc.screenWidth(), 4);
+}
+
 TEST(CanvasOptions, StoresSizeToFit)
 {
     MemorySettings settings;
