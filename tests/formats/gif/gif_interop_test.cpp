@@ -256,10 +256,10 @@ PeerAnimation readWithGiflib(const fs::path& path)
     return parseGifbuildDump(dump);
 }
 
-// A gifbuild specification of our frames: each frame gets its own colour
+// A gifbuild script describing our frames: each frame gets its own colour
 // map (the frame's palette, plus one entry for transparency) and a graphics
 // control block with its timing.
-std::string gifbuildSpec(const FrameList& frames, int loop, bool interlace)
+std::string gifbuildScript(const FrameList& frames, int loop, bool interlace)
 {
     static const std::string kKeys =
         "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*+,-./:;<=>?@[]^_{|}~";
@@ -338,11 +338,11 @@ TEST(GifInterop, WeReadWhatGiflibWrites)
     testing::TempDir dir;
     const FrameList frames = testFrames();
     for (bool interlace : {false, true}) {
-        const auto spec = dir / "spec.txt";
-        const std::string text = gifbuildSpec(frames, 3, interlace);
-        writeFile(spec, std::vector<uint8_t>(text.begin(), text.end()));
+        const auto script = dir / "frames.txt";
+        const std::string text = gifbuildScript(frames, 3, interlace);
+        writeFile(script, std::vector<uint8_t>(text.begin(), text.end()));
         const auto gif = dir / "giflib.gif";
-        ASSERT_EQ(testing::runTool({"gifbuild"}, nullptr, spec, gif), 0);
+        ASSERT_EQ(testing::runTool({"gifbuild"}, nullptr, script, gif), 0);
         const PeerAnimation ours = readWithOurs(gif);
         EXPECT_EQ(ours.loop, 3);
         ASSERT_EQ(ours.frames.size(), frames.size());
