@@ -15,13 +15,13 @@
 # quill's saves flush the file to the disk before replacing the target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/peer_timing.sh"
 runs=${1:-3}
 build=${QUILL_BENCH_BUILD_DIR:-$root/build/bench}
 python=/usr/bin/python3 # Debian's, with python3-pil and python3-numpy
 im=/usr/bin/convert     # the tool itself, not a wrapper that may come first on PATH
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_BENCH=ON -DQUILL_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target colour_bench codec_convert quill >/dev/null
+build_bench_targets "$build" colour_bench codec_convert quill
 quill="$build/cli/quill"
 
 work=$(mktemp -d)

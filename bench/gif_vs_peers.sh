@@ -24,15 +24,16 @@
 #            with dithering; gifsicle reads only GIF)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/peer_timing.sh"
 build=$(realpath -m "${1:-$root/build/bench}")
-runs=${2:-10}
+bench_runs=${2:-10}
+bench_warmup=1
 if [ ! -x "$build/bench/codec_convert" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_BENCH=ON -DQUILL_TESTS=OFF >/dev/null
-    cmake --build "$build" -j2 --target codec_convert >/dev/null
+    build_bench_targets "$build" codec_convert
 fi
 ours=$build/bench/codec_convert
 magick=$(command -v convert-im6.q16 || command -v convert)
-work=$(mktemp -d -p "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
+work=$(memory_work_dir)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
@@ -45,27 +46,6 @@ for i in $(seq 0 99); do
     crops+=(--crop "$((i * 35)),$((i * 27))+480x270" image.gif)
 done
 gifsicle --no-warnings --delay 4 --loopcount=forever "${crops[@]}" --logical-screen 480x270 -o anim.gif
-
-peak() { # command... -> peak resident set in MB
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ {printf "%.0f", $6 / 1024}'
-}
-
-bench() { # name, then commands as "label=command"
-    local name=$1; shift
-    echo
-    echo "== $name"
-    local args=() label cmd
-    for pair in "$@"; do
-        label=${pair%%=*}; cmd=${pair#*=}
-        args+=(-n "$label" "$cmd")
-    done
-    hyperfine -w 1 -r "$runs" -N --export-markdown "$name.md" "${args[@]}" | grep -E '^(Benchmark|  Time)' || true
-    for pair in "$@"; do
-        label=${pair%%=*}; cmd=${pair#*=}
-        # shellcheck disable=SC2086
-        echo "   peak memory $label: $(peak sh -c "$cmd") MB"
-    done
-}
 
 for input in anim image; do
     bench "$input: decode" \

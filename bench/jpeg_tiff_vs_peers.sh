@@ -13,14 +13,13 @@
 # work: decode + PPM out, or PPM in + encode.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/peer_timing.sh"
 build=${1:-$root/build/bench}
 if [ ! -x "$build/bench/codec_convert" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_BENCH=ON -DQUILL_TESTS=OFF >/dev/null
-    cmake --build "$build" -j2 --target codec_convert >/dev/null
+    build_bench_targets "$build" codec_convert
 fi
 ours=$build/bench/codec_convert
-# Files live in memory where possible, so that disk speed does not dominate.
-work=$(mktemp -d -p "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
+work=$(memory_work_dir)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
@@ -35,27 +34,6 @@ tiffcp -c packbits rgb.tif packbits.tif
 # Our encoder must produce the library's own bytes for the same settings.
 "$ours" rgb.ppm ours.jpg
 cmp -s ours.jpg rgb.jpg && echo "quill's JPEG is byte-identical to cjpeg's" || echo "NOTE: quill's JPEG differs from cjpeg's"
-
-peak() { # command... -> peak resident set in MB
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ {printf "%.0f", $6 / 1024}'
-}
-
-bench() { # name, then commands as "label=command"
-    local name=$1; shift
-    echo
-    echo "== $name"
-    local args=() label cmd
-    for pair in "$@"; do
-        label=${pair%%=*}; cmd=${pair#*=}
-        args+=(-n "$label" "$cmd")
-    done
-    hyperfine -w 2 -r 10 -N --export-markdown "$name.md" "${args[@]}" | grep -E '^(Benchmark|  Time)' || true
-    for pair in "$@"; do
-        label=${pair%%=*}; cmd=${pair#*=}
-        # shellcheck disable=SC2086
-        echo "   peak memory $label: $(peak sh -c "$cmd") MB"
-    done
-}
 
 bench "JPEG decode, baseline" \
     "quill=$ours rgb.jpg out.ppm" \
