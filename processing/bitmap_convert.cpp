@@ -2,36 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
-#include "core/pixel_access.h"
 #include "processing/color_convert.h"
 #include "processing/ordered_matrices.h"
 #include "processing/palette_mapping.h"
 #include "processing/row_buffers.h"
+#include "processing/row_convert.h"
 
 namespace quill {
 
 namespace {
 
-void writeBlackWhite(PaletteEntry* palette)
-{
-    palette[0] = PaletteEntry{0, 0, 0, 0};
-    palette[1] = PaletteEntry{255, 255, 255, 0};
-}
-
-// Gray of every pixel of a source row.
-void rowGrays(const uint8_t* row, int width, int bpp, const std::array<uint8_t, 256>& paletteGray, uint8_t* gray)
-{
-    if (bpp == 24) {
-        for (int x = 0; x < width; ++x, row += 3)
-            gray[x] = uint8_t(luminance(row[0], row[1], row[2]));
-        return;
-    }
-    unpackIndexRow(row, width, bpp, gray);
-    for (int x = 0; x < width; ++x)
-        gray[x] = paletteGray[gray[x]];
-}
+const PaletteEntry kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
 
 // Threshold and pattern dither: white where gray exceeds the threshold of the
 // pixel's cell in an 8x8 table (all 64 cells equal for the plain threshold).
@@ -39,37 +21,17 @@ std::unique_ptr<RasterImage> thresholdByTable(const RasterImage& source, const s
                                               ResultCode& code, const Callbacks& callbacks)
 {
     const int width = source.width();
-    const int height = source.height();
     const int bpp = source.bitsPerPixel();
-    auto result = RasterImage::make(width, height, 1);
-    if (!result) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
-    {
-        ConstImageLock src(source);
-        ImageLock dst(*result);
-        writeBlackWhite(dst.palette());
-        std::array<uint8_t, 256> paletteGray{};
-        for (int i = 0; i < source.paletteSize(); ++i) {
-            const PaletteEntry& e = src.palette()[i];
-            paletteGray[size_t(i)] = uint8_t(luminance(e.red, e.green, e.blue));
-        }
-        std::vector<uint8_t> gray(static_cast<size_t>(width));
-        for (int y = 0; y < height; ++y) {
-            rowGrays(src.row(y), width, bpp, paletteGray, gray.data());
+    const std::array<uint8_t, 256> paletteGray = paletteGrays(source);
+    return convertIndexRows(
+        source, 1, code, callbacks,
+        [](PaletteEntry* palette, const PaletteEntry*) { std::copy_n(kBlackWhite, 2, palette); },
+        [&](const uint8_t* row, const PaletteEntry*, int y, uint8_t* out) {
+            unpackRowToGray(row, width, bpp, paletteGray, out);
             const uint8_t* thresholds = table.data() + (y % 8) * 8;
             for (int x = 0; x < width; ++x)
-                gray[size_t(x)] = gray[size_t(x)] > thresholds[x % 8];
-            packIndexRow(gray.data(), width, 1, dst.row(y));
-            if (!finishRow(callbacks, y, height)) {
-                code = ResultCode::Aborted;
-                return nullptr;
-            }
-        }
-    }
-    code = CopyMaskInto(source, *result, callbacks);
-    return code == ResultCode::Ok ? std::move(result) : nullptr;
+                out[x] = out[x] > thresholds[x % 8];
+        });
 }
 
 } // namespace
@@ -110,7 +72,7 @@ std::unique_ptr<RasterImage> ConvertToBitmap(const RasterImage& source, BitmapMe
     auto result = MapToPalette(source, 2, grays, true, code, callbacks);
     if (result) {
         ImageLock lock(*result);
-        writeBlackWhite(lock.palette());
+        std::copy_n(kBlackWhite, 2, lock.palette());
     }
     return result;
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "core/pixel_access.h"
 #include "processing/row_buffers.h"
+#include "processing/row_convert.h"
 
 namespace quill {
 
@@ -12,29 +12,10 @@ namespace {
 
 bool isIndexedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8; }
 
-// The luminance of each of the source's palette entries.
-std::array<uint8_t, 256> paletteGrays(const PaletteEntry* palette, int entries)
-{
-    std::array<uint8_t, 256> gray{};
-    for (int i = 0; i < entries; ++i)
-        gray[size_t(i)] = uint8_t(luminance(palette[i].red, palette[i].green, palette[i].blue));
-    return gray;
-}
-
 void writeGrayRamp(PaletteEntry* palette)
 {
     for (int i = 0; i < 256; ++i)
         palette[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-}
-
-// Ends a conversion: copies the mask, or drops the result on abort / failure.
-std::unique_ptr<RasterImage> finishWithMask(const RasterImage& source, std::unique_ptr<RasterImage> result,
-                                            ResultCode& code, const Callbacks& callbacks)
-{
-    code = CopyMaskInto(source, *result, callbacks);
-    if (code != ResultCode::Ok)
-        return nullptr;
-    return result;
 }
 
 } // namespace
@@ -45,23 +26,12 @@ std::unique_ptr<RasterImage> ConvertToFullColor(const RasterImage& source, Resul
     const int bpp = source.bitsPerPixel();
     if (source.isEmpty() || !isIndexedDepth(bpp))
         return nullptr;
-    auto result = RasterImage::make(source.width(), source.height(), 24);
-    if (!result) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
-    {
-        ConstImageLock src(source);
-        ImageLock dst(*result);
-        for (int y = 0; y < source.height(); ++y) {
-            unpackRowToRgb(src.row(y), source.width(), bpp, src.palette(), dst.row(y));
-            if (!finishRow(callbacks, y, source.height())) {
-                code = ResultCode::Aborted;
-                return nullptr;
-            }
-        }
-    }
-    return finishWithMask(source, std::move(result), code, callbacks);
+    const int width = source.width();
+    return convertRows(
+        source, 24, code, callbacks, [](PaletteEntry*, const PaletteEntry*) {},
+        [&](const uint8_t* in, const PaletteEntry* palette, int, uint8_t* out) {
+            unpackRowToRgb(in, width, bpp, palette, out);
+        });
 }
 
 std::unique_ptr<RasterImage> ConvertToGrayscale(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)
@@ -70,38 +40,14 @@ std::unique_ptr<RasterImage> ConvertToGrayscale(const RasterImage& source, Resul
     const int bpp = source.bitsPerPixel();
     if (source.isEmpty() || (bpp == 8 && source.testGrayRamp()))
         return nullptr;
-    auto result = RasterImage::make(source.width(), source.height(), 8);
-    if (!result) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
-    {
-        ConstImageLock src(source);
-        ImageLock dst(*result);
-        writeGrayRamp(dst.palette());
-        const int width = source.width();
-        std::array<uint8_t, 256> gray{};
-        if (bpp != 24)
-            gray = paletteGrays(src.palette(), source.paletteSize());
-        for (int y = 0; y < source.height(); ++y) {
-            const uint8_t* in = src.row(y);
-            uint8_t* out = dst.row(y);
-            if (bpp == 24) {
-                for (int x = 0; x < width; ++x, in += 3)
-                    out[x] = uint8_t(luminance(in[0], in[1], in[2]));
-            } else {
-                unpackIndexRow(in, width, bpp, out);
-                for (int x = 0; x < width; ++x)
-                    out[x] = gray[out[x]];
-            }
-            if (!finishRow(callbacks, y, source.height())) {
-                code = ResultCode::Aborted;
-                return nullptr;
-            }
-        }
-    }
-    result->testGrayRamp();
-    return finishWithMask(source, std::move(result), code, callbacks);
+    const int width = source.width();
+    const std::array<uint8_t, 256> gray = paletteGrays(source);
+    auto result = convertRows(
+        source, 8, code, callbacks, [](PaletteEntry* palette, const PaletteEntry*) { writeGrayRamp(palette); },
+        [&](const uint8_t* in, const PaletteEntry*, int, uint8_t* out) { unpackRowToGray(in, width, bpp, gray, out); });
+    if (result)
+        result->testGrayRamp();
+    return result;
 }
 
 std::unique_ptr<RasterImage> InvertColors(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)

@@ -9,6 +9,7 @@
 #include "processing/fixed_palettes.h"
 #include "processing/ordered_matrices.h"
 #include "processing/row_buffers.h"
+#include "processing/row_convert.h"
 
 namespace quill {
 
@@ -52,30 +53,13 @@ std::unique_ptr<RasterImage> ditherRows(const RasterImage& source, int bits, con
     code = ResultCode::Ok;
     if (source.isEmpty())
         return nullptr;
-    const int width = source.width();
-    const int height = source.height();
-    auto result = RasterImage::make(width, height, bits);
-    if (!result) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
-    {
-        ConstImageLock src(source);
-        ImageLock dst(*result);
-        std::copy_n(fixed, fixedCount, dst.palette());
-        std::copy_n(src.palette(), keptEntries, dst.palette());
-        std::vector<uint8_t> indices(static_cast<size_t>(width));
-        for (int y = 0; y < height; ++y) {
-            rowFunction(src.row(y), src.palette(), y, indices.data());
-            packIndexRow(indices.data(), width, bits, dst.row(y));
-            if (!finishRow(callbacks, y, height)) {
-                code = ResultCode::Aborted;
-                return nullptr;
-            }
-        }
-    }
-    code = CopyMaskInto(source, *result, callbacks);
-    return code == ResultCode::Ok ? std::move(result) : nullptr;
+    return convertIndexRows(
+        source, bits, code, callbacks,
+        [&](PaletteEntry* palette, const PaletteEntry* sourcePalette) {
+            std::copy_n(fixed, fixedCount, palette);
+            std::copy_n(sourcePalette, keptEntries, palette);
+        },
+        rowFunction);
 }
 
 } // namespace

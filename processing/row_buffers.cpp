@@ -20,6 +20,29 @@ void unpackRowToRgb(const uint8_t* row, int width, int bitsPerPixel, const Palet
     }
 }
 
+std::array<uint8_t, 256> paletteGrays(const RasterImage& image)
+{
+    std::array<uint8_t, 256> gray{};
+    ConstImageLock lock(image);
+    const PaletteEntry* palette = lock.palette();
+    for (int i = 0; i < image.paletteSize(); ++i)
+        gray[size_t(i)] = uint8_t(luminance(palette[i].red, palette[i].green, palette[i].blue));
+    return gray;
+}
+
+void unpackRowToGray(const uint8_t* row, int width, int bitsPerPixel, const std::array<uint8_t, 256>& paletteGray,
+                     uint8_t* gray)
+{
+    if (bitsPerPixel == 24) {
+        for (int x = 0; x < width; ++x, row += 3)
+            gray[x] = uint8_t(luminance(row[0], row[1], row[2]));
+        return;
+    }
+    unpackIndexRow(row, width, bitsPerPixel, gray);
+    for (int x = 0; x < width; ++x)
+        gray[x] = paletteGray[gray[x]];
+}
+
 void unpackIndexRow(const uint8_t* row, int width, int bitsPerPixel, uint8_t* indices)
 {
     switch (bitsPerPixel) {

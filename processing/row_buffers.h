@@ -5,6 +5,7 @@
 // their inner loops do not care whether the image is 1, 4, 8 or 24 bits deep.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/progress.h"
@@ -15,6 +16,15 @@ namespace quill {
 // Red, green, blue of every pixel of a packed row (through the palette for
 // 1/4/8 bits) into rgb[3 * width].
 void unpackRowToRgb(const uint8_t* row, int width, int bitsPerPixel, const PaletteEntry* palette, uint8_t* rgb);
+
+// The luminance (3R + 6G + B) / 10 of each of the image's palette entries;
+// zero past the palette (all zero for a 24-bit image).
+std::array<uint8_t, 256> paletteGrays(const RasterImage& image);
+
+// Luminance of every pixel of a 1/4/8/24-bit row into gray[width]; indexed
+// pixels take the gray of their entry from paletteGray (paletteGrays).
+void unpackRowToGray(const uint8_t* row, int width, int bitsPerPixel, const std::array<uint8_t, 256>& paletteGray,
+                     uint8_t* gray);
 
 // Palette index of every pixel of a 1/4/8-bit row into indices[width].
 void unpackIndexRow(const uint8_t* row, int width, int bitsPerPixel, uint8_t* indices);
