@@ -19,6 +19,16 @@ int exitCodeFor(ResultCode code, const std::filesystem::path& file)
     return kExitFailed;
 }
 
+int saveExitCodeFor(ResultCode code, const std::filesystem::path& file)
+{
+    if (code == ResultCode::Exists) {
+        postMessage(Severity::Error,
+                    file.string() + ": " + std::string(resultMessage(code)) + " (--overwrite replaces it)");
+        return kExitFailed;
+    }
+    return exitCodeFor(code, file);
+}
+
 int usageError(const std::string& message, const std::string& usage)
 {
     std::fprintf(stderr, "quill: %s\n\n%s", message.c_str(), usage.c_str());

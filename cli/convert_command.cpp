@@ -7,7 +7,7 @@
 #include "cli/gif_flags.h"
 #include "cli/jpeg_flags.h"
 #include "core/progress.h"
-#include "formats/image_file.h"
+#include "formats/document_io.h"
 
 namespace quill::cli {
 
@@ -24,12 +24,6 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 } // namespace
 
 std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp; }
-
-namespace {
-
-std::string title(const std::filesystem::path& path) { return path.filename().string(); }
-
-} // namespace
 
 int runConvert(ArgReader& args, CliHost& host)
 {
@@ -76,11 +70,7 @@ int runConvert(ArgReader& args, CliHost& host)
     ImageFileRequest request;
     request.fileName = files[0];
     request.callbacks = callbacks;
-    ResultCode rc;
-    {
-        ProgressScope progress("Reading " + title(files[0]));
-        rc = readImageFile(request);
-    }
+    ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);
     {
@@ -92,15 +82,8 @@ int runConvert(ArgReader& args, CliHost& host)
     request.fileName = files[1];
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
-    {
-        ProgressScope progress("Saving " + title(files[1]));
-        rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    }
-    if (rc == ResultCode::Exists) {
-        postMessage(Severity::Error, files[1] + ": " + std::string(resultMessage(rc)) + " (--overwrite replaces it)");
-        return kExitFailed;
-    }
-    return exitCodeFor(rc, files[1]);
+    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    return saveExitCodeFor(rc, files[1]);
 }
 
 } // namespace quill::cli

@@ -7,7 +7,7 @@
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
 #include "core/progress.h"
-#include "formats/image_file.h"
+#include "formats/document_io.h"
 
 namespace quill::cli {
 
@@ -21,8 +21,6 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
                                "  -o, --output FILE  the file to write\n"
                                "  --overwrite        replace OUTPUT when it exists (else refuse)\n"
                                "\n";
-
-std::string title(const std::filesystem::path& path) { return path.filename().string(); }
 
 } // namespace
 
@@ -74,11 +72,7 @@ int runEdit(ArgReader& args, CliHost& host)
     ImageFileRequest request;
     request.fileName = input;
     request.callbacks = callbacks;
-    ResultCode rc;
-    {
-        ProgressScope progress("Reading " + title(input));
-        rc = readImageFile(request);
-    }
+    ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
         return exitCodeFor(rc, input);
 
@@ -111,16 +105,8 @@ int runEdit(ArgReader& args, CliHost& host)
     request.screenWidth = int16_t(target.screenWidth);
     request.screenHeight = int16_t(target.screenHeight);
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
-    {
-        ProgressScope progress("Saving " + title(output));
-        rc = writeImageFile(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    }
-    if (rc == ResultCode::Exists) {
-        postMessage(Severity::Error,
-                    output.string() + ": " + std::string(resultMessage(rc)) + " (--overwrite replaces it)");
-        return kExitFailed;
-    }
-    return exitCodeFor(rc, output);
+    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    return saveExitCodeFor(rc, output);
 }
 
 } // namespace quill::cli

@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "cli/frame_info.h"
 #include "core/progress.h"
+#include "formats/document_io.h"
 #include "formats/file_names.h"
-#include "formats/image_file.h"
 
 namespace quill::cli {
 
@@ -60,11 +60,7 @@ int runInfo(ArgReader& args, CliHost& host)
         ImageFileRequest request;
         request.fileName = file;
         request.callbacks = appProgress().callbacks();
-        ResultCode rc;
-        {
-            ProgressScope progress("Reading " + std::filesystem::path(file).filename().string());
-            rc = readImageFile(request);
-        }
+        const ResultCode rc = readImageFileWithCaption(request);
         if (succeeded(rc)) {
             printFile(file, request);
             continue;

@@ -1,7 +1,6 @@
 #include "formats/document_io.h"
 
 #include "formats/file_dialog.h"
-#include "formats/image_file.h"
 
 namespace quill {
 
@@ -23,22 +22,26 @@ private:
 
 } // namespace
 
+ResultCode readImageFileWithCaption(ImageFileRequest& request)
+{
+    ProgressScope progress("Reading " + fileTitle(request.fileName));
+    return readImageFile(request);
+}
+
+ResultCode writeImageFileWithCaption(ImageFileRequest& request, OverwriteMode mode)
+{
+    ProgressScope progress("Saving " + fileTitle(request.fileName));
+    return writeImageFile(request, mode);
+}
+
 ResultCode openDocument(AnimatedDocument& document, std::filesystem::path& path, const Callbacks& callbacks)
 {
-    if (path.empty()) {
-        auto chosen = chooseImageFile(true, FormatCode::Bmp);
-        if (!chosen)
-            return ResultCode::Aborted;
-        path = chosen->front();
-    }
+    if (!chooseImageFileIfEmpty(path, true))
+        return ResultCode::Aborted;
     ImageFileRequest request;
     request.fileName = path;
     request.callbacks = callbacks;
-    ResultCode rc;
-    {
-        ProgressScope progress("Reading " + fileTitle(path));
-        rc = readImageFile(request);
-    }
+    const ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
         return rc;
     document.load(
@@ -51,12 +54,8 @@ ResultCode saveDocument(AnimatedDocument& document, std::filesystem::path& path,
 {
     if (document.anyFrameBusy() || document.allFramesEmpty())
         return ResultCode::Internal;
-    if (path.empty()) {
-        auto chosen = chooseImageFile(false, FormatCode::Bmp, kind == SaveKind::Copy ? "Save a Copy As" : "Save As");
-        if (!chosen)
-            return ResultCode::Aborted;
-        path = chosen->front();
-    }
+    if (!chooseImageFileIfEmpty(path, false, kind == SaveKind::Copy ? "Save a Copy As" : "Save As"))
+        return ResultCode::Aborted;
     ImageFileRequest request;
     request.fileName = path;
     request.callbacks = callbacks;
@@ -67,8 +66,7 @@ ResultCode saveDocument(AnimatedDocument& document, std::filesystem::path& path,
     ResultCode rc;
     {
         BusyFrames busy(document);
-        ProgressScope progress("Saving " + fileTitle(path));
-        rc = writeImageFile(request, OverwriteMode::Replace);
+        rc = writeImageFileWithCaption(request, OverwriteMode::Replace);
     }
     if (!succeeded(rc))
         return rc;

@@ -7,8 +7,14 @@
 #include "core/animated_document.h"
 #include "core/progress.h"
 #include "core/result_code.h"
+#include "formats/image_file.h"
 
 namespace quill {
+
+// readImageFile and writeImageFile under the progress captions
+// "Reading <file name>" and "Saving <file name>" (the request's file name).
+ResultCode readImageFileWithCaption(ImageFileRequest& request);
+ResultCode writeImageFileWithCaption(ImageFileRequest& request, OverwriteMode mode);
 
 // Reads the file under "Reading <file name>"; on success the document takes
 // its screen, frames and loop count (current frame 0, not modified, nothing

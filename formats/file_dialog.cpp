@@ -53,6 +53,17 @@ FileDialogMemory& fileDialogMemory()
     return memory;
 }
 
+bool chooseImageFileIfEmpty(std::filesystem::path& path, bool forOpening, const std::string& title)
+{
+    if (!path.empty())
+        return true;
+    auto chosen = chooseImageFile(forOpening, FormatCode::Bmp, title);
+    if (!chosen)
+        return false;
+    path = chosen->front();
+    return true;
+}
+
 std::optional<std::vector<std::filesystem::path>> chooseImageFile(bool forOpening, FormatCode format,
                                                                   const std::string& title, bool allowMultiple)
 {

@@ -39,4 +39,9 @@ FileDialogMemory& fileDialogMemory();
 std::optional<std::vector<std::filesystem::path>>
 chooseImageFile(bool forOpening, FormatCode format, const std::string& title = {}, bool allowMultiple = false);
 
+// For the paths that may come without a name: an empty `path` receives the
+// name chosen in the dialog (BMP preselected when saving); a name already
+// there is kept without asking. False when the user cancels.
+bool chooseImageFileIfEmpty(std::filesystem::path& path, bool forOpening, const std::string& title = {});
+
 } // namespace quill

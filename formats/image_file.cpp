@@ -74,12 +74,8 @@ int countImagesInFile(const std::filesystem::path& path)
 ResultCode readImageFile(ImageFileRequest& request)
 {
     request.frames.clear();
-    if (request.fileName.empty()) {
-        auto chosen = chooseImageFile(true, FormatCode::Bmp);
-        if (!chosen)
-            return ResultCode::Aborted;
-        request.fileName = chosen->front();
-    }
+    if (!chooseImageFileIfEmpty(request.fileName, true))
+        return ResultCode::Aborted;
     if (request.callbacks.aborted())
         return ResultCode::Aborted;
 
@@ -133,12 +129,8 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 {
     if (request.frames.empty())
         return ResultCode::Internal;
-    if (request.fileName.empty()) {
-        auto chosen = chooseImageFile(false, FormatCode::Bmp);
-        if (!chosen)
-            return ResultCode::Aborted;
-        request.fileName = chosen->front();
-    }
+    if (!chooseImageFileIfEmpty(request.fileName, false))
+        return ResultCode::Aborted;
     if (request.callbacks.aborted())
         return ResultCode::Aborted;
 
