@@ -27,35 +27,38 @@ const RasterImage& photo()
     return *image;
 }
 
-IndexedOptions optionsOf(PaletteKind kind, int count, DitherKind dither)
+void convertToIndexed(benchmark::State& state, const IndexedOptions& options)
 {
-    IndexedOptions options;
-    options.palette = kind;
-    options.colorCount = count;
-    options.dither = dither;
-    return options;
+    const RasterImage& image = photo();
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = ConvertToIndexedWith(image, options, {}, code);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+// Maps the photo onto its own 256-colour adaptive palette, built once.
+void mapTo256(benchmark::State& state, bool diffuse)
+{
+    PixelSource source(1);
+    source.add(photo());
+    std::array<PaletteEntry, 256> palette{};
+    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8);
+    for (auto _ : state) {
+        ResultCode code;
+        auto out = MapToPalette(photo(), count, palette.data(), diffuse, code);
+        benchmark::DoNotOptimize(out.get());
+    }
 }
 
 void BM_Adaptive256Diffusion(benchmark::State& state)
 {
-    const auto options = optionsOf(PaletteKind::Adaptive, 256, DitherKind::Diffusion);
-    const RasterImage& image = photo();
-    for (auto _ : state) {
-        ResultCode code;
-        auto out = ConvertToIndexedWith(image, options, {}, code);
-        benchmark::DoNotOptimize(out.get());
-    }
+    convertToIndexed(state, IndexedOptions(PaletteKind::Adaptive, 256, DitherKind::Diffusion));
 }
 
 void BM_WebPattern(benchmark::State& state)
 {
-    const auto options = optionsOf(PaletteKind::Web, 216, DitherKind::Pattern);
-    const RasterImage& image = photo();
-    for (auto _ : state) {
-        ResultCode code;
-        auto out = ConvertToIndexedWith(image, options, {}, code);
-        benchmark::DoNotOptimize(out.get());
-    }
+    convertToIndexed(state, IndexedOptions(PaletteKind::Web, 216, DitherKind::Pattern));
 }
 
 void BM_BitmapDiffusion(benchmark::State& state)
@@ -79,31 +82,9 @@ void BM_AdaptivePaletteOnly(benchmark::State& state)
     }
 }
 
-void BM_MapTo256Diffusion(benchmark::State& state)
-{
-    PixelSource source(1);
-    source.add(photo());
-    std::array<PaletteEntry, 256> palette{};
-    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8);
-    for (auto _ : state) {
-        ResultCode code;
-        auto out = MapToPalette(photo(), count, palette.data(), true, code);
-        benchmark::DoNotOptimize(out.get());
-    }
-}
+void BM_MapTo256Diffusion(benchmark::State& state) { mapTo256(state, true); }
 
-void BM_MapTo256Plain(benchmark::State& state)
-{
-    PixelSource source(1);
-    source.add(photo());
-    std::array<PaletteEntry, 256> palette{};
-    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8);
-    for (auto _ : state) {
-        ResultCode code;
-        auto out = MapToPalette(photo(), count, palette.data(), false, code);
-        benchmark::DoNotOptimize(out.get());
-    }
-}
+void BM_MapTo256Plain(benchmark::State& state) { mapTo256(state, false); }
 BENCHMARK(BM_MapTo256Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adaptive256Diffusion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebPattern)->Unit(benchmark::kMillisecond);

@@ -34,6 +34,12 @@ enum class DitherKind : int { None = 0, Diffusion = 1, Pattern = 2 };
 // Settings "Index Color Option": "Palette", "Number Colors" and "Dither".
 class IndexedOptions : public OptionsPrompt {
 public:
+    IndexedOptions() = default;
+    IndexedOptions(PaletteKind palette, int colorCount, DitherKind dither)
+        : palette(palette), colorCount(colorCount), dither(dither)
+    {
+    }
+
     PaletteKind palette = PaletteKind(settings::kIndexPalette.defaultValue);
     int colorCount = settings::kIndexNumberColors.defaultValue;
     DitherKind dither = DitherKind(settings::kIndexDither.defaultValue);

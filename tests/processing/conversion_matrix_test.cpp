@@ -18,15 +18,6 @@ namespace {
 
 using Routine = std::function<std::unique_ptr<RasterImage>(const RasterImage&, ResultCode&, const Callbacks&)>;
 
-IndexedOptions indexed(PaletteKind kind, int count, DitherKind dither)
-{
-    IndexedOptions options;
-    options.palette = kind;
-    options.colorCount = count;
-    options.dither = dither;
-    return options;
-}
-
 Routine indexedRoutine(IndexedOptions options)
 {
     return [options](const RasterImage& image, ResultCode& code, const Callbacks& callbacks) {
@@ -61,13 +52,14 @@ const RoutineCase kRoutines[] = {
          return MapToPalette(image, 256, Extended256.data(), true, code, callbacks);
      },
      [](int) { return 8; }},
-    {"adaptive 256", indexedRoutine(indexed(PaletteKind::Adaptive, 256, DitherKind::Diffusion)),
+    {"adaptive 256", indexedRoutine(IndexedOptions(PaletteKind::Adaptive, 256, DitherKind::Diffusion)),
      [](int) { return 0; }}, // depth depends on the colours; checked below as indexed
-    {"adaptive 16", indexedRoutine(indexed(PaletteKind::Adaptive, 16, DitherKind::None)), [](int) { return 0; }},
-    {"uniform 8", indexedRoutine(indexed(PaletteKind::Uniform, 8, DitherKind::Diffusion)), [](int) { return 4; }},
-    {"extended 256", indexedRoutine(indexed(PaletteKind::ExtendedUniform, 256, DitherKind::None)),
+    {"adaptive 16", indexedRoutine(IndexedOptions(PaletteKind::Adaptive, 16, DitherKind::None)), [](int) { return 0; }},
+    {"uniform 8", indexedRoutine(IndexedOptions(PaletteKind::Uniform, 8, DitherKind::Diffusion)),
+     [](int) { return 4; }},
+    {"extended 256", indexedRoutine(IndexedOptions(PaletteKind::ExtendedUniform, 256, DitherKind::None)),
      [](int) { return 8; }},
-    {"web pattern", indexedRoutine(indexed(PaletteKind::Web, 216, DitherKind::Pattern)), [](int) { return 8; }},
+    {"web pattern", indexedRoutine(IndexedOptions(PaletteKind::Web, 216, DitherKind::Pattern)), [](int) { return 8; }},
 };
 
 TEST(ColourRoutines, EveryDepthWithAndWithoutMask)

@@ -13,19 +13,10 @@ namespace {
 using testing::indicesOf;
 using testing::paletteOf;
 
-IndexedOptions optionsOf(PaletteKind kind, int count, DitherKind dither)
-{
-    IndexedOptions options;
-    options.palette = kind;
-    options.colorCount = count;
-    options.dither = dither;
-    return options;
-}
-
 std::unique_ptr<RasterImage> convert(const RasterImage& image, PaletteKind kind, int count, DitherKind dither,
                                      ResultCode& code, const PaletteFileLoader& loader = {})
 {
-    return ConvertToIndexedWith(image, optionsOf(kind, count, dither), loader, code);
+    return ConvertToIndexedWith(image, IndexedOptions(kind, count, dither), loader, code);
 }
 
 TEST(ConvertToIndexed, AdaptiveDepthFollowsTheColoursMade)
@@ -88,10 +79,10 @@ TEST(ConvertToIndexed, CasesThatGiveNothing)
         IndexedOptions options;
         PaletteFileLoader loader;
     } cases[] = {
-        {"more than 256 colours", image.get(), optionsOf(PaletteKind::Adaptive, 257, DitherKind::None), {}},
-        {"unreadable palette file", image.get(), optionsOf(PaletteKind::FromFile, 256, DitherKind::None), failing},
-        {"no loader", image.get(), optionsOf(PaletteKind::FromFile, 256, DitherKind::Diffusion), {}},
-        {"every pixel masked", hidden.get(), optionsOf(PaletteKind::Adaptive, 256, DitherKind::None), {}},
+        {"more than 256 colours", image.get(), IndexedOptions(PaletteKind::Adaptive, 257, DitherKind::None), {}},
+        {"unreadable palette file", image.get(), IndexedOptions(PaletteKind::FromFile, 256, DitherKind::None), failing},
+        {"no loader", image.get(), IndexedOptions(PaletteKind::FromFile, 256, DitherKind::Diffusion), {}},
+        {"every pixel masked", hidden.get(), IndexedOptions(PaletteKind::Adaptive, 256, DitherKind::None), {}},
     };
     for (const auto& c : cases) {
         ResultCode code = ResultCode::Internal;
@@ -183,7 +174,7 @@ TEST(IndexedOptions, PaletteKindRulesOfTheDialog)
         {PaletteKind::FromFile, 256, DitherKind::Pattern, 256, DitherKind::Diffusion},
     };
     for (const auto& c : cases) {
-        const IndexedOptions have = withPaletteKindRules(optionsOf(c.kind, c.count, c.dither));
+        const IndexedOptions have = withPaletteKindRules(IndexedOptions(c.kind, c.count, c.dither));
         EXPECT_EQ(have.colorCount, c.wantCount) << int(c.kind) << "/" << c.count;
         EXPECT_EQ(have.dither, c.wantDither) << int(c.kind) << "/" << c.count;
     }
