@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,6 +8,7 @@
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
 #include "processing/rotate.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -19,12 +19,7 @@ namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileText;
 
 struct Outcome {
     int exitCode = -1;
@@ -54,8 +49,8 @@ Outcome quill(const testing::TempDir& dir, std::vector<std::string> args)
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = contents(out);
-    run.err = contents(err);
+    run.out = fileText(out);
+    run.err = fileText(err);
     return run;
 }
 
@@ -121,7 +116,7 @@ TEST_F(Cli, AnExistingOutputIsRefusedUnlessOverwriteIsGiven)
     Outcome run = quill(dir, {"convert", sample, out.string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("out.bmp: File already exists !"), std::string::npos) << run.err;
-    EXPECT_EQ(contents(out), "keep me");
+    EXPECT_EQ(fileText(out), "keep me");
 
     run = quill(dir, {"convert", sample, out.string(), "--overwrite"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -168,15 +163,15 @@ TEST_F(Cli, GifFlagsAndFrameDetails)
 
     const fs::path plain = dir / "plain.gif";
     ASSERT_EQ(quill(dir, {"convert", anim.string(), plain.string()}).exitCode, 0);
-    EXPECT_NE(contents(plain).find("Quillonaire"), std::string::npos) << "an icon by default";
+    EXPECT_NE(fileText(plain).find("Quillonaire"), std::string::npos) << "an icon by default";
     const fs::path old = dir / "old.gif";
     ASSERT_EQ(quill(dir, {"convert", anim.string(), old.string(), "--gif87a", "--interlace"}).exitCode, 0);
-    EXPECT_EQ(contents(old).substr(0, 6), "GIF87a");
-    EXPECT_EQ(contents(old).find("NETSCAPE2.0"), std::string::npos);
+    EXPECT_EQ(fileText(old).substr(0, 6), "GIF87a");
+    EXPECT_EQ(fileText(old).find("NETSCAPE2.0"), std::string::npos);
     const fs::path noIcon = dir / "noicon.gif";
     ASSERT_EQ(quill(dir, {"convert", anim.string(), noIcon.string(), "--no-icon"}).exitCode, 0);
-    EXPECT_EQ(contents(noIcon).find("Quillonaire"), std::string::npos);
-    EXPECT_NE(contents(noIcon).find("NETSCAPE2.0"), std::string::npos);
+    EXPECT_EQ(fileText(noIcon).find("Quillonaire"), std::string::npos);
+    EXPECT_NE(fileText(noIcon).find("NETSCAPE2.0"), std::string::npos);
 
     const fs::path single = dir / "single.gif";
     ASSERT_EQ(quill(dir, {"convert", anim.string(), single.string(), "--single-image"}).exitCode, 0);
@@ -201,7 +196,7 @@ TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
     run = quill(dir,
                 {"convert", sample, jpg.string(), "--color-conversion", "--quality", "95", "--progressive", "--icon"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string bytes = contents(jpg);
+    const std::string bytes = fileText(jpg);
     EXPECT_EQ(bytes.substr(20, 2), "\xFF\xE6");           // the icon segment after JFIF
     EXPECT_NE(bytes.find("\xFF\xC2"), std::string::npos); // progressive frame
     const ImageRef original = readBack(sample);

@@ -1,27 +1,17 @@
 #include "core/file_stream.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <numeric>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
 namespace {
 
-std::vector<uint8_t> slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testing::fileBytes;
+using testing::saveBytes;
 
 // Buffer sizes every reading test runs with: none, tiny (refills land inside
 // multi-byte reads), and the default.
@@ -37,7 +27,7 @@ void openForReading(FileStream& s, const std::filesystem::path& path, int buffer
 TEST(FileStream, ReadingPastTheEnd)
 {
     testing::TempDir dir;
-    spit(dir / "two", {0x11, 0x22});
+    saveBytes(dir / "two", {0x11, 0x22});
     for (int size : kBufferSizes) {
         FileStream s;
         openForReading(s, dir / "two", size);
@@ -57,7 +47,7 @@ TEST(FileStream, LittleEndianValuesAndSeekAccounting)
     testing::TempDir dir;
     std::vector<uint8_t> bytes(100);
     std::iota(bytes.begin(), bytes.end(), uint8_t(0));
-    spit(dir / "seq", bytes);
+    saveBytes(dir / "seq", bytes);
     for (int size : kBufferSizes) {
         FileStream s;
         openForReading(s, dir / "seq", size);
@@ -91,7 +81,7 @@ TEST(FileStream, BufferedWriteOf20000Bytes)
     s.write(bytes.data() + 1000, 19000);
     s.close();
     EXPECT_FALSE(s.hasError());
-    EXPECT_EQ(slurp(dir / "out"), bytes);
+    EXPECT_EQ(fileBytes(dir / "out"), bytes);
 }
 
 TEST(FileStream, RewritingAHeaderKeepsTheBody)
@@ -111,7 +101,7 @@ TEST(FileStream, RewritingAHeaderKeepsTheBody)
         s.write32(314);
         s.endBuffering();
         s.close();
-        const auto got = slurp(dir / "hdr");
+        const auto got = fileBytes(dir / "hdr");
         ASSERT_EQ(got.size(), 314u);
         EXPECT_EQ(got[0], 'B');
         EXPECT_EQ(got[1], 'M');

@@ -1,12 +1,11 @@
 #include "formats/atomic_file.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,24 +13,9 @@ namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// Names in the folder (to see that no temporary file is left behind).
-std::vector<std::string> listing(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::fileText;
+using testing::folderListing;
+using testing::writeText;
 
 ResultCode saveText(const fs::path& target, const std::string& text)
 {
@@ -76,11 +60,11 @@ TEST_F(AtomicFile, ReplacesTheTargetKeepingItsPermissionBits)
     writeText(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(saveText(target, "new contents"), ResultCode::Ok);
-    EXPECT_EQ(contents(target), "new contents");
+    EXPECT_EQ(fileText(target), "new contents");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
 TEST_F(AtomicFile, AFailedWriteLeavesTheTargetUntouched)
@@ -95,8 +79,8 @@ TEST_F(AtomicFile, AFailedWriteLeavesTheTargetUntouched)
         file.stream().write("half", 4);
         // The writer fails here: the file goes out of scope without commit.
     }
-    EXPECT_EQ(contents(target), "precious");
-    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(fileText(target), "precious");
+    EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
 TEST_F(AtomicFile, ASymbolicLinkStaysALink)
@@ -106,8 +90,8 @@ TEST_F(AtomicFile, ASymbolicLinkStaysALink)
     fs::create_symlink("real/pic.bmp", dir / "link.bmp");
     ASSERT_EQ(saveText(dir / "link.bmp", "new"), ResultCode::Ok);
     EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
-    EXPECT_EQ(contents(dir / "real" / "pic.bmp"), "new");
-    EXPECT_EQ(listing(dir / "real"), std::vector<std::string>{"pic.bmp"});
+    EXPECT_EQ(fileText(dir / "real" / "pic.bmp"), "new");
+    EXPECT_EQ(folderListing(dir / "real"), std::vector<std::string>{"pic.bmp"});
 }
 
 TEST_F(AtomicFile, ReadOnlyTargetAndFolderFailWithAMessage)
@@ -131,8 +115,8 @@ TEST_F(AtomicFile, ReadOnlyTargetAndFolderFailWithAMessage)
         ASSERT_EQ(host.messages().size(), 1u) << name;
         EXPECT_NE(host.messages()[0].find(name), std::string::npos) << host.messages()[0];
     }
-    EXPECT_EQ(contents(folder / "a.bmp"), "precious");
-    EXPECT_EQ(listing(folder), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(fileText(folder / "a.bmp"), "precious");
+    EXPECT_EQ(folderListing(folder), std::vector<std::string>{"a.bmp"});
     if (!root)
         ::chmod(folder.c_str(), 0755);
 }
@@ -149,8 +133,8 @@ TEST_F(AtomicFile, AFullDiskFailsTheSaveAndKeepsTheOldFile)
     EXPECT_EQ(saveText(folder / "a.bmp", big), ResultCode::Reported);
     ASSERT_EQ(host.messages().size(), 1u);
     EXPECT_NE(host.messages()[0].find("No space left on device"), std::string::npos) << host.messages()[0];
-    EXPECT_EQ(contents(folder / "a.bmp"), "precious");
-    EXPECT_EQ(listing(folder), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(fileText(folder / "a.bmp"), "precious");
+    EXPECT_EQ(folderListing(folder), std::vector<std::string>{"a.bmp"});
 }
 
 } // namespace

@@ -1,17 +1,16 @@
 // Calling a codec directly in tests: read a file or bytes through a FileStream
-// (optionally with a tiny buffer), write an image to a file, and slurp files.
+// (optionally with a tiny buffer), and write an image to a file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/file_stream.h"
 #include "formats/codec_job.h"
 #include "formats/image_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/peers.h"
 
 namespace quill::testing {
@@ -111,18 +110,6 @@ inline std::string hex(const std::vector<uint8_t>& bytes)
     for (uint8_t v : bytes)
         s += {digits[v >> 4], digits[v & 15], ' '};
     return s;
-}
-
-inline std::vector<uint8_t> fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void saveBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 } // namespace quill::testing

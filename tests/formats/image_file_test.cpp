@@ -5,6 +5,7 @@
 
 #include "formats/file_dialog.h"
 #include "formats/file_names.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -13,21 +14,8 @@ namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> listing(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::fileText;
+using testing::folderListing;
 
 class ImageFile : public ::testing::Test {
 protected:
@@ -133,7 +121,7 @@ TEST_F(ImageFile, SeveralFramesGoToNumberedFilesCutToTheScreen)
     request.frames[4].floating = testing::makePatternImage(2, 2, 24, 9);
     request.frames[4].floatRect = {-1, 0, 1, 2}; // merged: 5 x 4
     ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"a   1.bmp", "a   4.bmp", "a.bmp"}));
+    EXPECT_EQ(folderListing(dir.path()), (std::vector<std::string>{"a   1.bmp", "a   4.bmp", "a.bmp"}));
 
     const struct {
         const char* name;
@@ -154,14 +142,14 @@ TEST_F(ImageFile, OverwriteModes)
     std::ofstream(dir / "a-1.bmp") << "old";
     ImageFileRequest request = oneFrame(dir / "a.bmp");
     EXPECT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Exists);
-    EXPECT_EQ(contents(dir / "a.bmp"), "old");
+    EXPECT_EQ(fileText(dir / "a.bmp"), "old");
 
     ASSERT_EQ(writeImageFile(request, OverwriteMode::NewName), ResultCode::Ok);
-    EXPECT_EQ(contents(dir / "a.bmp"), "old");
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"a-1.bmp", "a-2.bmp", "a.bmp"}));
+    EXPECT_EQ(fileText(dir / "a.bmp"), "old");
+    EXPECT_EQ(folderListing(dir.path()), (std::vector<std::string>{"a-1.bmp", "a-2.bmp", "a.bmp"}));
 
     ASSERT_EQ(writeImageFile(request, OverwriteMode::Replace), ResultCode::Ok);
-    EXPECT_EQ(contents(dir / "a.bmp"), contents(dir / "a-2.bmp"));
+    EXPECT_EQ(fileText(dir / "a.bmp"), fileText(dir / "a-2.bmp"));
 }
 
 TEST_F(ImageFile, AWriterFailureLeavesTheTargetByteForByte)
@@ -176,8 +164,8 @@ TEST_F(ImageFile, AWriterFailureLeavesTheTargetByteForByte)
     request.callbacks.abort = [&] { return ++polls > 10; }; // stops the writer halfway
     EXPECT_EQ(writeImageFile(request, OverwriteMode::Replace), ResultCode::Aborted);
     EXPECT_GT(polls, 10);
-    EXPECT_EQ(contents(dir / "a.bmp"), old);
-    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(fileText(dir / "a.bmp"), old);
+    EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 // Interoperation with independent tools: they read what we write, we read
 // what they write, and the pixels agree.
-#include <fstream>
 #include <gtest/gtest.h>
 
-#include "core/file_stream.h"
 #include "core/pixel_access.h"
 #include "formats/bmp/bmp_codec.h"
 #include "tests/formats/bmp/bmp_test_files.h"
@@ -16,23 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Decoder = std::optional<testing::RgbPixels> (*)(const fs::path&);
-
-void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-testing::ReadResult readFile(const fs::path& path)
-{
-    FileStream stream;
-    if (!stream.open(path, FileStream::Mode::Read))
-        return {};
-    CodecJob job;
-    job.stream = &stream;
-    readBmp(job);
-    return {job.resultCode, job.image};
-}
 
 // An 8-bit image with long runs, short runs, literals and odd widths, the
 // mix that exercises every branch of the RLE8 encoder.
@@ -70,7 +51,7 @@ TEST(BmpInterop, PeersReadWhatWeWrite)
         }
         for (const auto& image : images) {
             const fs::path file = dir / "ours.bmp";
-            writeBytes(file, testing::writeBmpBytes(*image));
+            testing::saveBytes(file, testing::writeBmpBytes(*image));
             const auto theirs = peer.decode(file);
             const std::string what = std::string(peer.tool) + ": " + std::to_string(image->bitsPerPixel()) + " bits, " +
                                      std::to_string(image->width()) + " x " + std::to_string(image->height());
@@ -137,7 +118,7 @@ TEST(BmpInterop, WeReadWhatPeersWrite)
             }
             const bool toStdout = command[0] == "ppmtobmp";
             ASSERT_EQ(testing::runTool(command, nullptr, {}, toStdout ? out : fs::path()), 0) << shown;
-            const auto r = readFile(out);
+            const auto r = testing::readFileWith(readBmp, out);
             ASSERT_EQ(r.code, ResultCode::Ok) << shown;
             EXPECT_TRUE(testing::sameRgb(testing::toRgb(*r.image), want.rgb, 37, 11)) << shown;
         }

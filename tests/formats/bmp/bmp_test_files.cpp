@@ -1,8 +1,5 @@
 #include "tests/formats/bmp/bmp_test_files.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "formats/bmp/bmp_codec.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,31 +58,15 @@ std::vector<uint8_t> rampPalette(int n)
 
 ReadResult readBmpBytes(const std::vector<uint8_t>& bytes, int bufferSize)
 {
-    FileStream stream;
-    stream.openMemory(bytes.data(), bytes.size());
-    if (bufferSize)
-        stream.startBuffering(bufferSize);
-    CodecJob job;
-    job.stream = &stream;
-    readBmp(job);
-    return {job.resultCode, job.image};
+    return readBytesWith(readBmp, bytes, bufferSize);
 }
 
 std::vector<uint8_t> writeBmpBytes(const RasterImage& image)
 {
     TempDir dir;
-    FileStream stream;
-    if (!stream.open(dir / "out.bmp", FileStream::Mode::Write))
+    if (!succeeded(writeFileWith(writeBmp, image, dir / "out.bmp")))
         return {};
-    CodecJob job;
-    job.stream = &stream;
-    job.image = image.clone();
-    writeBmp(job);
-    stream.close();
-    if (!succeeded(job.resultCode) || stream.hasError())
-        return {};
-    std::ifstream in(dir / "out.bmp", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return fileBytes(dir / "out.bmp");
 }
 
 } // namespace quill::testing

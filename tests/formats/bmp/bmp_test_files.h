@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame.h"
-#include "core/result_code.h"
+#include "core/raster_image.h"
+#include "tests/formats/codec_io.h"
 
 namespace quill::testing {
 
@@ -28,10 +28,6 @@ struct BmpBytes {
 // A palette of n entries (blue, green, red, 0) with entry i = (i, 2i, 3i).
 std::vector<uint8_t> rampPalette(int n);
 
-struct ReadResult {
-    ResultCode code = ResultCode::Internal;
-    ImageRef image;
-};
 // Reads bytes with the BMP reader; a nonzero bufferSize buffers the stream
 // with that many bytes first.
 ReadResult readBmpBytes(const std::vector<uint8_t>& bytes, int bufferSize = 0);

@@ -5,7 +5,6 @@
 // must agree.
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "core/pixel_access.h"
 #include "formats/gif/gif_codec.h"
 #include "tests/formats/gif/gif_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -41,18 +41,6 @@ struct PeerAnimation {
     int loop = -1; // the stored loop count; -1: no loop extension
     std::vector<PeerFrame> frames;
 };
-
-std::vector<uint8_t> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // ---- our side ----
 
@@ -136,7 +124,7 @@ void expectSameFrame(const PeerFrame& have, const PeerFrame& want, const std::st
 
 PeerAnimation readWithOurs(const fs::path& path)
 {
-    const auto r = testing::readGifBytes(readFile(path));
+    const auto r = testing::readGifBytes(testing::fileBytes(path));
     EXPECT_EQ(r.result, ResultCode::Ok) << path;
     PeerAnimation a;
     a.loop = r.loopCount;
@@ -149,7 +137,7 @@ fs::path writeWithOurs(const fs::path& path, const FrameList& frames, int16_t lo
 {
     GifExportOptions options;
     options.interlace = interlace;
-    writeFile(path, testing::writeGifBytes(frames, kScreenWidth, kScreenHeight, loop, options));
+    testing::saveBytes(path, testing::writeGifBytes(frames, kScreenWidth, kScreenHeight, loop, options));
     return path;
 }
 
@@ -340,7 +328,7 @@ TEST(GifInterop, WeReadWhatGiflibWrites)
     for (bool interlace : {false, true}) {
         const auto script = dir / "frames.txt";
         const std::string text = gifbuildScript(frames, 3, interlace);
-        writeFile(script, std::vector<uint8_t>(text.begin(), text.end()));
+        testing::saveBytes(script, std::vector<uint8_t>(text.begin(), text.end()));
         const auto gif = dir / "giflib.gif";
         ASSERT_EQ(testing::runTool({"gifbuild"}, nullptr, script, gif), 0);
         const PeerAnimation ours = readWithOurs(gif);
@@ -481,13 +469,13 @@ void writePam(const fs::path& path, const PeerFrame& f)
         const Rgb c = f.visible[i] ? f.colors[i] : Rgb{0, 0, 0};
         bytes.insert(bytes.end(), {c[0], c[1], c[2], uint8_t(f.visible[i] ? 255 : 0)});
     }
-    writeFile(path, bytes);
+    testing::saveBytes(path, bytes);
 }
 
 // Reads a PAM (gray or RGB, with or without alpha) into a frame.
 PeerFrame readPam(const fs::path& path)
 {
-    const auto bytes = readFile(path);
+    const auto bytes = testing::fileBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     const size_t end = text.find("ENDHDR\n");
     PeerFrame f;

@@ -1,10 +1,8 @@
 #include "tests/formats/gif/gif_test_support.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "core/pixel_access.h"
 #include "formats/gif/gif_codec.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::testing {
@@ -241,8 +239,7 @@ std::vector<uint8_t> writeGifBytes(const FrameList& frames, int screenWidth, int
         if (result)
             *result = job.resultCode;
     }
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return fileBytes(path);
 }
 
 std::unique_ptr<RasterImage> indexedImage(int width, int height, int bitsPerPixel, const std::vector<uint8_t>& pixels)

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "tests/support/file_bytes.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,18 +46,6 @@ struct Layout {
         return out;
     }
 };
-
-void writeBytes(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes readBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::optional<PaletteTable> readFrom(const Bytes& bytes, int bufferSize = FileStream::kDefaultBufferSize)
 {
@@ -124,7 +110,7 @@ TEST(PaletteFile, WritesTheLayoutAndReadsItBack)
         entries[i] = PaletteEntry{uint8_t(i), uint8_t(2 * i), uint8_t(100 + i), 77};
     const auto path = dir / "sixteen.pal";
     ASSERT_EQ(writePaletteFile(path, entries.data(), 16), ResultCode::Ok);
-    const Bytes bytes = readBytes(path);
+    const Bytes bytes = testing::fileBytes(path);
     ASSERT_EQ(bytes.size(), 24u + 64u);
     const Bytes header(bytes.begin(), bytes.begin() + 24);
     EXPECT_EQ(header, (Bytes{'R', 'I', 'F', 'F', 80, 0, 0, 0, 'P',  'A',  'L', ' ',
@@ -146,9 +132,9 @@ TEST(PaletteFile, NamesEndInPal)
     testing::TempDir dir;
     const Bytes valid = Layout().bytes();
     PaletteTable table;
-    writeBytes(dir / "colors.PAL", valid);
+    testing::saveBytes(dir / "colors.PAL", valid);
     EXPECT_TRUE(readPaletteFile(dir / "colors.PAL", table));
-    writeBytes(dir / "colors.act", valid);
+    testing::saveBytes(dir / "colors.act", valid);
     EXPECT_FALSE(readPaletteFile(dir / "colors.act", table));
     EXPECT_FALSE(readPaletteFile(dir / "missing.pal", table));
 
