@@ -148,6 +148,14 @@ std::optional<RgbPixels> readPnm(const std::filesystem::path& path)
     return parsePnm(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
+std::optional<RgbPixels> peerPixels(const std::vector<std::string>& command)
+{
+    std::string out;
+    if (runTool(command, &out) != 0)
+        return std::nullopt;
+    return parsePnm(out);
+}
+
 bool writePpm(const std::filesystem::path& path, const RgbPixels& pixels)
 {
     std::ofstream out(path, std::ios::binary);

@@ -36,6 +36,9 @@ struct RgbPixels {
 };
 std::optional<RgbPixels> readPnm(const std::filesystem::path& path);
 std::optional<RgbPixels> parsePnm(const std::string& bytes);
+// Runs a tool that writes a PNM to its standard output and takes its pixels;
+// nothing when the tool fails or the output is not a PNM.
+std::optional<RgbPixels> peerPixels(const std::vector<std::string>& command);
 // Writes RGB triples as a P6 file.
 bool writePpm(const std::filesystem::path& path, const RgbPixels& pixels);
 

@@ -15,15 +15,8 @@
 namespace quill {
 namespace {
 
+using testing::peerPixels;
 using testing::RgbPixels;
-
-std::optional<RgbPixels> peerPixels(const std::vector<std::string>& command)
-{
-    std::string out;
-    if (testing::runTool(command, &out) != 0)
-        return std::nullopt;
-    return testing::parsePnm(out);
-}
 
 // A photo-like source: smooth gradients with a little texture.
 RgbPixels writeSource(const std::filesystem::path& ppm, int width, int height)

@@ -19,15 +19,8 @@ namespace quill {
 namespace {
 
 using testing::kReadBufferSizes;
+using testing::peerPixels;
 using testing::RgbPixels;
-
-std::optional<RgbPixels> peerPixels(const std::vector<std::string>& command)
-{
-    std::string out;
-    if (testing::runTool(command, &out) != 0)
-        return std::nullopt;
-    return testing::parsePnm(out);
-}
 
 // A binary PNM: "P4" bits (1 = black), "P5" gray bytes or "P6" RGB bytes.
 void writePnm(const std::filesystem::path& path, const char* magic, int width, int height,
