@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "tests/processing/color_fixtures.h"
+#include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "processing/ordered_matrices.h"
-#include "tests/processing/color_fixtures.h"
+#include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {

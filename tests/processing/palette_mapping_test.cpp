@@ -6,7 +6,7 @@
 
 #include "processing/fixed_palettes.h"
 #include "processing/nearest_color.h"
-#include "tests/processing/color_fixtures.h"
+#include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {

@@ -4,7 +4,7 @@
 
 #include "processing/fixed_palettes.h"
 #include "processing/ordered_matrices.h"
-#include "tests/processing/color_fixtures.h"
+#include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {

@@ -1,4 +1,5 @@
-// Small images built from literal pixel lists, for the colour tests.
+// Small images built from literal pixel lists, and what an indexed image holds
+// (indices, palette), for the colour and codec tests.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,15 @@ inline std::vector<int> indicesOf(const RasterImage& image)
         for (int x = 0; x < image.width(); ++x)
             out.push_back(getIndex(lock.row(y), x, image.bitsPerPixel()));
     return out;
+}
+
+// Makes entries 0 and 1 of an image's palette black and white: how formats
+// that store 1-bit pictures without colours give them back.
+inline void setBlackAndWhite(RasterImage& image)
+{
+    ImageLock lock(image);
+    lock.palette()[0] = PaletteEntry{0, 0, 0, 0};
+    lock.palette()[1] = PaletteEntry{255, 255, 255, 0};
 }
 
 inline std::vector<PaletteEntry> paletteOf(const RasterImage& image)

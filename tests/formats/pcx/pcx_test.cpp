@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pixel_access.h"
 #include "formats/pcx/pcx_codec.h"
 #include "tests/formats/codec_io.h"
+#include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/scripted_host.h"
@@ -17,6 +17,7 @@ using testing::kReadBufferSizes;
 using testing::readBytesWith;
 using Bytes = std::vector<uint8_t>;
 using testing::hex;
+using testing::indicesOf;
 
 void put16(Bytes& b, size_t at, int v)
 {
@@ -53,16 +54,6 @@ Bytes trailingPalette()
     for (int i = 0; i < 256; ++i)
         p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
     return p;
-}
-
-std::vector<int> indicesOf(const RasterImage& image)
-{
-    ConstImageLock lock(image);
-    std::vector<int> out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(getIndex(lock.row(y), x, image.bitsPerPixel()));
-    return out;
 }
 
 TEST(PcxEncodeRow, RunsLiteralsAndEscapes)
@@ -166,11 +157,8 @@ TEST(PcxRoundTrip, EveryDepthAndAwkwardWidths)
         for (int width : {1, 7, 8, 9, 10, 11, 63, 64, 65, 130}) {
             SCOPED_TRACE(std::to_string(width) + " pixels at " + std::to_string(bits) + " bits");
             auto image = testing::makePatternImage(width, 6, bits, uint32_t(width));
-            if (bits == 1) { // the reader always gives black and white
-                ImageLock lock(*image);
-                lock.palette()[0] = PaletteEntry{0, 0, 0, 0};
-                lock.palette()[1] = PaletteEntry{255, 255, 255, 0};
-            }
+            if (bits == 1) // the reader always gives black and white
+                testing::setBlackAndWhite(*image);
             ASSERT_EQ(testing::writeFileWith(WritePcx, *image, dir / "r.pcx"), ResultCode::Ok);
             for (int bufferSize : kReadBufferSizes) {
                 const auto read = testing::readFileWith(ReadPcx, dir / "r.pcx", bufferSize);
@@ -341,11 +329,8 @@ TEST(PcxFormatAccess, SaveAndOpenByName)
 std::unique_ptr<RasterImage> interopImage(int bits, int width, int height)
 {
     auto image = testing::makePatternImage(width, height, bits, 7);
-    if (bits == 1) {
-        ImageLock lock(*image);
-        lock.palette()[0] = PaletteEntry{0, 0, 0, 0};
-        lock.palette()[1] = PaletteEntry{255, 255, 255, 0};
-    }
+    if (bits == 1)
+        testing::setBlackAndWhite(*image);
     return image;
 }
 

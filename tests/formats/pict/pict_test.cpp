@@ -5,6 +5,7 @@
 #include "core/pixel_access.h"
 #include "formats/pict/pict_codec.h"
 #include "tests/formats/codec_io.h"
+#include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
@@ -72,11 +73,8 @@ struct PictBuilder {
 std::unique_ptr<RasterImage> patternImage(int width, int height, int bits, uint32_t seed)
 {
     auto image = testing::makePatternImage(width, height, bits, seed);
-    if (bits == 1) {
-        ImageLock lock(*image);
-        lock.palette()[0] = PaletteEntry{0, 0, 0, 0};
-        lock.palette()[1] = PaletteEntry{255, 255, 255, 0};
-    }
+    if (bits == 1)
+        testing::setBlackAndWhite(*image);
     return image;
 }
 
@@ -84,17 +82,10 @@ std::unique_ptr<RasterImage> patternImage(int width, int height, int bits, uint3
 // images red, green, blue bytes.
 std::vector<int> valuesOf(const RasterImage& image)
 {
-    std::vector<int> out;
-    if (image.bitsPerPixel() == 24) {
-        for (uint8_t v : testing::toRgb(image))
-            out.push_back(v);
-        return out;
-    }
-    ConstImageLock lock(image);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(getIndex(lock.row(y), x, image.bitsPerPixel()));
-    return out;
+    if (image.bitsPerPixel() != 24)
+        return testing::indicesOf(image);
+    const std::vector<uint8_t> rgb = testing::toRgb(image);
+    return std::vector<int>(rgb.begin(), rgb.end());
 }
 
 TEST(PictRead, HandMadePictures)
