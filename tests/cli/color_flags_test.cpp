@@ -4,6 +4,7 @@
 
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
+#include "tests/cli/take_flags.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -15,16 +16,9 @@ namespace {
 // (empty on success).
 std::string parse(std::vector<std::string> words, ColorModeFlags& flags)
 {
-    ArgReader args(std::move(words));
     std::string error;
-    while (!args.done()) {
-        const std::string flag(args.next());
-        const FlagResult r = takeColorFlag(flag, args, flags, error);
-        if (r == FlagResult::NotMine)
-            return "not mine: " + flag;
-        if (r == FlagResult::Error)
-            return error;
-    }
+    if (!testing::takeEveryFlag(std::move(words), flags, takeColorFlag, error))
+        return error;
     return finishColorFlags(flags, error) ? std::string() : error;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "processing/rotate.h"
+#include "tests/cli/take_flags.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill::cli {
@@ -12,18 +13,7 @@ using testing::makePatternImage;
 
 bool parse(std::vector<std::string> args, EditFlags& flags, std::string& error)
 {
-    ArgReader reader(std::move(args));
-    while (!reader.done()) {
-        const std::string flag(reader.next());
-        const FlagResult r = takeEditFlag(flag, reader, flags, error);
-        if (r == FlagResult::NotMine) {
-            error = "not mine: " + flag;
-            return false;
-        }
-        if (r == FlagResult::Error)
-            return false;
-    }
-    return finishEditFlags(flags, error);
+    return testing::takeEveryFlag(std::move(args), flags, takeEditFlag, error) && finishEditFlags(flags, error);
 }
 
 TEST(EditFlags, ParsesOperationsInOrder)

@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/take_flags.h"
+
 namespace quill::cli {
 namespace {
 
 // Runs the flags through the group; the error text, or empty when all parse.
 std::string parse(std::vector<std::string> args, JpegFlags& flags)
 {
-    ArgReader reader(std::move(args));
     std::string error;
-    while (!reader.done()) {
-        const std::string flag(reader.next());
-        const FlagResult r = takeJpegFlag(flag, reader, flags, error);
-        if (r == FlagResult::NotMine)
-            return "not mine: " + flag;
-        if (r == FlagResult::Error)
-            return error;
-    }
-    return {};
+    return testing::takeEveryFlag(std::move(args), flags, takeJpegFlag, error) ? std::string() : error;
 }
 
 TEST(JpegFlags, DefaultsAndFlags)
