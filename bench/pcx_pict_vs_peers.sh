@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/peer_timing.sh"
-build=${1:-$root/build/bench}
+build=$(realpath -m "${1:-$root/build/bench}") # absolute: the script works in another folder
 if [ ! -x "$build/bench/codec_convert" ]; then
     build_bench_targets "$build" codec_convert
 fi
