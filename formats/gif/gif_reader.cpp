@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/image_size.h"
 #include "core/pixel_access.h"
 #include "formats/gif/gif_codec.h"
@@ -205,7 +206,7 @@ void GifFileReader::readGraphicControl()
         return; // the zero-length block has been read
     if (length >= kGraphicControlBytes) {
         pending_.controlByte = data[0];
-        pending_.delay = uint16_t(data[1] | (data[2] << 8));
+        pending_.delay = getLE16(data + 1);
         if (data[0] & control::kTransparent)
             pending_.transparentIndex = data[3];
     }
@@ -224,7 +225,7 @@ void GifFileReader::readApplicationExtension()
     if (length == 0)
         return;
     if (isLoop && length >= 3 && data[0] == kLoopSubBlockId)
-        job_.loopCount = loopCountFromFile(data[1] | (data[2] << 8));
+        job_.loopCount = loopCountFromFile(getLE16(data + 1));
     skipSubBlocks(s_);
 }
 

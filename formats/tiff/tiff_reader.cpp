@@ -14,8 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/byte_order.h"
+#include "core/pixel_access.h"
 #include "core/raster_image.h"
 #include "formats/gif/tiff_lzw_decoder.h"
+#include "formats/packbits.h"
 #include "formats/stream_buffering.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"
@@ -30,17 +33,10 @@ namespace {
 // The stream with the file's byte order and length.
 class TiffInput {
 public:
-    TiffInput(FileStream& stream, bool bigEndian) : stream(stream), bigEndian(bigEndian), length(stream.length()) {}
+    TiffInput(FileStream& stream, ByteOrder order) : stream(stream), order(order), length(stream.length()) {}
 
-    uint16_t get16(const uint8_t* p) const
-    {
-        return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-    }
-    uint32_t get32(const uint8_t* p) const
-    {
-        return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                         : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
+    uint16_t get16(const uint8_t* p) const { return quill::get16(p, order); }
+    uint32_t get32(const uint8_t* p) const { return quill::get32(p, order); }
     // Bytes from offset to the end of the file (0 beyond it).
     uint64_t bytesFrom(uint64_t offset) const { return offset < uint64_t(length) ? uint64_t(length) - offset : 0; }
 
@@ -58,7 +54,7 @@ public:
     }
 
     FileStream& stream;
-    bool bigEndian;
+    ByteOrder order;
     int64_t length;
 };
 
@@ -283,56 +279,31 @@ struct RawRows {
     }
 };
 
-// PackBits: a control byte n; 0 .. 127 copy the next n + 1 bytes, 129 .. 255
-// repeat the next byte 257 - n times, 128 does nothing. A run may continue
-// into the next row of the strip; input that ends early leaves zeros.
-struct PackBitsRows {
-    FileStream& stream;
-    uint64_t budget;
-    bool reverse;
-    size_t literal = 0; // literal bytes still to copy
-    size_t repeat = 0;  // copies of repeatByte still to store
-    uint8_t repeatByte = 0;
+// The strip's bytes, read at once: PackBits and LZW decode from memory.
+std::vector<uint8_t> readStrip(FileStream& stream, uint64_t budget, bool reverse)
+{
+    std::vector<uint8_t> strip(static_cast<size_t>(budget));
+    strip.resize(stream.read(strip.data(), strip.size()));
+    if (reverse)
+        reverseBits(strip.data(), strip.size());
+    return strip;
+}
 
-    uint8_t next()
+// PackBits: a run may continue into the next row of the strip; input that
+// ends early leaves zeros.
+// (Moving the struct moves the vector, whose bytes stay where the decoder
+// points.)
+struct PackBitsRows {
+    std::vector<uint8_t> strip;
+    PackBitsDecoder decoder;
+    explicit PackBitsRows(std::vector<uint8_t> bytes) : strip(std::move(bytes)), decoder(strip.data(), strip.size())
     {
-        --budget;
-        const uint8_t b = stream.readByte();
-        return reverse ? kReversedBits[b] : b;
     }
 
     bool decodeRow(uint8_t* row, size_t n)
     {
-        size_t i = 0;
-        while (i < n) {
-            if (repeat > 0) {
-                const size_t k = std::min(repeat, n - i);
-                std::memset(row + i, repeatByte, k);
-                i += k;
-                repeat -= k;
-            } else if (literal > 0) {
-                const size_t k = size_t(std::min<uint64_t>({literal, n - i, budget}));
-                const size_t got = stream.read(row + i, k);
-                if (reverse)
-                    reverseBits(row + i, got);
-                budget = got < k ? 0 : budget - k;
-                i += got;
-                literal -= got;
-                if (got == 0)
-                    break;
-            } else if (budget == 0) {
-                break;
-            } else {
-                const uint8_t control = next();
-                if (control < 128) {
-                    literal = size_t(control) + 1;
-                } else if (control > 128 && budget > 0) {
-                    repeat = 257 - size_t(control);
-                    repeatByte = next();
-                }
-            }
-        }
-        std::memset(row + i, 0, n - i);
+        const size_t produced = decoder.decode(row, n);
+        std::memset(row + produced, 0, n - produced);
         return true;
     }
 };
@@ -362,8 +333,7 @@ bool isOldStyleLzw(const std::vector<uint8_t>& strip) { return strip.size() >= 2
 LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape, uint16_t predictor)
 {
     LzwRows rows;
-    rows.strip.resize(size_t(budget));
-    rows.strip.resize(stream.read(rows.strip.data(), rows.strip.size()));
+    rows.strip = readStrip(stream, budget, false);
     if (isOldStyleLzw(rows.strip))
         fail(ResultCode::Compression);
     const int distance = predictor == kPredictorHorizontal ? shape.sampleBytes : 0;
@@ -380,7 +350,7 @@ StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const Image
     switch (d.compression) {
     case compression::kLzw: return makeLzwRows(stream, budget, shape, d.predictor);
     case compression::kNone: return RawRows{stream, reverse};
-    case compression::kPackBits: return PackBitsRows{stream, budget, reverse};
+    case compression::kPackBits: return PackBitsRows(readStrip(stream, budget, reverse));
     case compression::kCcittHuffman:
         return FaxRows{FaxDecoder(stream, budget, FaxMode::ModifiedHuffman, int(d.width), reverse)};
     case compression::kCcittGroup3: return FaxRows{FaxDecoder(stream, budget, FaxMode::Group3, int(d.width), reverse)};
@@ -445,10 +415,7 @@ public:
             }
             break;
         }
-        // Keep the bits after the last pixel of a packed row zero.
-        const int usedBits = int((int64_t(width_) * bits) % 8);
-        if (bits < 8 && usedBits != 0)
-            row[(int64_t(width_) * bits) / 8] &= uint8_t(0xFF00 >> usedBits);
+        clearUnusedBits(row, width_, bits);
     }
 
 private:
@@ -554,7 +521,7 @@ std::shared_ptr<RasterImage> readImage(FileStream& stream, const Callbacks& call
         fail(ResultCode::Corrupt);
     if (header[0] != header[1] || (header[0] != 'I' && header[0] != 'M'))
         fail(ResultCode::Corrupt);
-    TiffInput in(stream, header[0] == 'M');
+    TiffInput in(stream, header[0] == 'M' ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
     if (in.get16(header + 2) != kMagic)
         fail(ResultCode::Corrupt);
 
