@@ -5,8 +5,8 @@
 
 namespace quill {
 
-PackBitsDecoder::PackBitsDecoder(const uint8_t* data, size_t size, size_t unitBytes)
-    : data_(data), size_(size), unit_(std::clamp<size_t>(unitBytes, 1, sizeof repeated_))
+PackBitsDecoder::PackBitsDecoder(const uint8_t* data, size_t size, size_t unitBytes, Minus128 minus128)
+    : data_(data), size_(size), unit_(std::clamp<size_t>(unitBytes, 1, sizeof repeated_)), minus128_(minus128)
 {
 }
 
@@ -40,7 +40,7 @@ size_t PackBitsDecoder::decode(uint8_t* out, size_t capacity)
             const int n = int8_t(data_[at_++]);
             if (n >= 0) {
                 literal_ = size_t(n + 1) * unit_;
-            } else if (n != -128) {
+            } else if (n != -128 || minus128_ == Minus128::Repeat129) {
                 if (size_ - at_ < unit_) {
                     at_ = size_;
                     break;

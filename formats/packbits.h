@@ -3,9 +3,10 @@
 // A piece starts with a control byte n, read as a signed byte:
 //   0 .. 127     the next n + 1 units are copied as they are (a literal)
 //   -1 .. -127   the next unit is repeated 1 - n times (a repeat)
-//   -128         does nothing; the next byte is a control byte again
+//   -128         does nothing in TIFF; PICT readers repeat the next unit
+//                129 times (1 - n, as for the other repeats)
 // A unit is one byte, except in 16-bit PICT pixel maps, where it is the two
-// bytes of a pixel.
+// bytes of a pixel. No encoder writes -128.
 //
 //   FE AA 02 01 02 03   ->   AA AA AA 01 02 03
 #pragma once
@@ -21,7 +22,10 @@ namespace quill {
 // short, a repeat without its unit) ends the output there.
 class PackBitsDecoder {
 public:
-    PackBitsDecoder(const uint8_t* data, size_t size, size_t unitBytes = 1);
+    enum class Minus128 { NoOperation, Repeat129 };
+
+    PackBitsDecoder(const uint8_t* data, size_t size, size_t unitBytes = 1,
+                    Minus128 minus128 = Minus128::NoOperation);
 
     // Writes up to `capacity` bytes of output to `out`; returns how many, fewer
     // only when the input has run out.
@@ -31,6 +35,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t unit_;
+    Minus128 minus128_;
     size_t at_ = 0;
     size_t literal_ = 0;   // bytes of the current literal still to copy
     size_t repeat_ = 0;    // bytes of the current repeat still to store

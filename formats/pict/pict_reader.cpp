@@ -246,7 +246,8 @@ ResultCode readRows(PictInput& in, const RowFormat& f, RasterImage& image, const
         case Storage::Packed: {
             const size_t length = wordLength ? in.be16() : in.byte();
             in.bytes(packed.data(), length);
-            PackBitsDecoder(packed.data(), length, unit).decode(unpacked.data(), unpacked.size());
+            PackBitsDecoder(packed.data(), length, unit, PackBitsDecoder::Minus128::Repeat129)
+                .decode(unpacked.data(), unpacked.size());
             break;
         }
         case Storage::Unpacked:

@@ -13,9 +13,10 @@ using Bytes = std::vector<uint8_t>;
 using testing::hex;
 
 // The output of each call when the input is decoded in pieces of the given sizes.
-std::vector<Bytes> decodeInPieces(const Bytes& in, const std::vector<size_t>& pieces, size_t unit)
+std::vector<Bytes> decodeInPieces(const Bytes& in, const std::vector<size_t>& pieces, size_t unit,
+                                  PackBitsDecoder::Minus128 minus128 = PackBitsDecoder::Minus128::NoOperation)
 {
-    PackBitsDecoder decoder(in.data(), in.size(), unit);
+    PackBitsDecoder decoder(in.data(), in.size(), unit, minus128);
     std::vector<Bytes> out;
     for (size_t n : pieces) {
         Bytes piece(n, 0xEE);
@@ -51,6 +52,14 @@ TEST(PackBits, DecodesLiteralsRepeatsAndTheOddCases)
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeInPieces(c.in, c.pieces, c.unit), c.want) << c.name;
+
+    // PICT readers take -128 as a repeat like the others, of one- and two-byte units.
+    using Minus128 = PackBitsDecoder::Minus128;
+    Bytes pairs;
+    for (int i = 0; i < 129; ++i)
+        pairs.insert(pairs.end(), {0xAB, 0xCD});
+    EXPECT_EQ(decodeInPieces({0x80, 9}, {300}, 1, Minus128::Repeat129), std::vector<Bytes>{Bytes(129, 9)});
+    EXPECT_EQ(decodeInPieces({0x80, 0xAB, 0xCD}, {300}, 2, Minus128::Repeat129), std::vector<Bytes>{pairs});
 }
 
 TEST(PackBits, EncodesPiecesAsTheRowAsks)
