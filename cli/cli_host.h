@@ -36,7 +36,6 @@ public:
     bool editOptions(OptionsPrompt& prompt) override;
     MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                 MessageBoxButtons buttons) override;
-    std::filesystem::path temporaryFolder() override;
     bool moveToTrash(const std::filesystem::path&) override { return false; }
 
     // Installs the answer to the option prompt of that title (a flag group

@@ -68,7 +68,6 @@ public:
     virtual MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                         MessageBoxButtons buttons) = 0;
 
-    virtual std::filesystem::path temporaryFolder() = 0;
     virtual bool moveToTrash(const std::filesystem::path& path) = 0;
 
     // Largest number of pixels, over all frames, that one file may decode to.
@@ -92,7 +91,6 @@ public:
     std::optional<std::vector<std::filesystem::path>> chooseFiles(FileChoice&) override { return std::nullopt; }
     bool editOptions(OptionsPrompt& prompt) override;
     MessageBoxAnswer messageBox(const std::string&, const std::string&, MessageBoxButtons buttons) override;
-    std::filesystem::path temporaryFolder() override;
     bool moveToTrash(const std::filesystem::path& path) override;
     uint64_t pixelLimitPerFile() override { return pixelLimit_; }
 
