@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <variant>
 #include <vector>
+#include <zlib.h>
 
 #include "core/byte_order.h"
 #include "core/pixel_access.h"
@@ -168,10 +170,12 @@ struct ImageShape {
     int sampleBytes = 1; // the predictor's distance
 };
 
+bool isDeflate(uint16_t c) { return c == compression::kDeflate || c == compression::kDeflateOld; }
+
 bool isSupportedCompression(uint16_t c)
 {
     return c == compression::kNone || c == compression::kCcittHuffman || c == compression::kCcittGroup3 ||
-           c == compression::kLzw || c == compression::kPackBits;
+           c == compression::kLzw || c == compression::kPackBits || isDeflate(c);
 }
 
 // What image a directory gives; 3 for layouts the image cannot hold, 4 for
@@ -229,7 +233,7 @@ ImageShape shapeOf(const TiffDirectory& d)
         fail(ResultCode::Format);
     if (d.compression == compression::kCcittGroup3 && (d.t4Options & kT4TwoDimensional))
         fail(ResultCode::Compression);
-    if (d.compression == compression::kLzw) {
+    if (d.compression == compression::kLzw || isDeflate(d.compression)) {
         if (d.predictor != kPredictorNone && (d.predictor != kPredictorHorizontal || bits != 8))
             fail(ResultCode::Format);
         if (d.fillOrder == kFillOrderLeastSignificant)
@@ -342,7 +346,62 @@ LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape
     return rows;
 }
 
-using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows>;
+// Deflate: the strip's bytes inflated by zlib. Data that ends early or turns
+// out damaged leaves the rest of the strip zero, as for LZW.
+class DeflateRows {
+public:
+    DeflateRows(std::vector<uint8_t> strip, size_t sampleDistance)
+        : strip_(std::move(strip)), sampleDistance_(sampleDistance), z_(std::make_unique<z_stream>())
+    {
+        *z_ = z_stream{};
+        if (inflateInit(z_.get()) != Z_OK)
+            fail(ResultCode::Memory);
+        open_ = true;
+    }
+    DeflateRows(DeflateRows&&) = default; // the vector's bytes and the stream stay where they are
+    ~DeflateRows()
+    {
+        if (z_ && open_)
+            inflateEnd(z_.get());
+    }
+
+    bool decodeRow(uint8_t* row, size_t n)
+    {
+        size_t produced = 0;
+        if (!ended_) {
+            z_->next_out = row;
+            z_->avail_out = uInt(n);
+            while (z_->avail_out > 0) {
+                if (z_->avail_in == 0) { // zlib takes at most 4 GB at a time
+                    const size_t chunk = std::min<size_t>(strip_.size() - fed_, std::numeric_limits<uInt>::max());
+                    if (chunk == 0)
+                        break;
+                    z_->next_in = strip_.data() + fed_;
+                    z_->avail_in = uInt(chunk);
+                    fed_ += chunk;
+                }
+                if (inflate(z_.get(), Z_NO_FLUSH) != Z_OK)
+                    break; // the end of the data, or damage
+            }
+            produced = n - z_->avail_out;
+            ended_ = z_->avail_out > 0;
+        }
+        std::memset(row + produced, 0, n - produced);
+        if (sampleDistance_ > 0)
+            undoHorizontalDifferencing(row, produced, sampleDistance_);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> strip_;
+    size_t sampleDistance_;
+    size_t fed_ = 0; // strip bytes handed to zlib so far
+    std::unique_ptr<z_stream> z_; // zlib's state points back at it: it must not move
+    bool open_ = false;
+    bool ended_ = false;
+};
+
+using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows, DeflateRows>;
 
 StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const ImageShape& shape, uint64_t budget,
                          bool reverse)
@@ -351,6 +410,10 @@ StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const Image
     case compression::kLzw: return makeLzwRows(stream, budget, shape, d.predictor);
     case compression::kNone: return RawRows{stream, reverse};
     case compression::kPackBits: return PackBitsRows(readStrip(stream, budget, reverse));
+    case compression::kDeflate:
+    case compression::kDeflateOld:
+        return DeflateRows(readStrip(stream, budget, false),
+                           d.predictor == kPredictorHorizontal ? size_t(shape.sampleBytes) : 0);
     case compression::kCcittHuffman:
         return FaxRows{FaxDecoder(stream, budget, FaxMode::ModifiedHuffman, int(d.width), reverse)};
     case compression::kCcittGroup3: return FaxRows{FaxDecoder(stream, budget, FaxMode::Group3, int(d.width), reverse)};
