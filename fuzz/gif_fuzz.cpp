@@ -24,8 +24,8 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
     stream.clearEnd();
     CodecJob job;
     job.stream = &stream;
-    // GIF decodes slowest per pixel: a lower limit than the other harnesses
-    // keeps it at thousands of inputs a second.
+    // Decoding, colour reduction and coding again cost the most per pixel of
+    // all harnesses: a lower limit keeps each input fast.
     job.budget.limit = 1u << 16;
     job.frames = makeFrames(size_t(count));
     ReadGif(job, 0, count);
