@@ -72,6 +72,9 @@ public:
 
     // Largest number of pixels, over all frames, that one file may decode to.
     virtual uint64_t pixelLimitPerFile() { return kDefaultPixelLimit; }
+    // How the user raises that limit, said after the message of a file over
+    // it ("--max-megapixels N raises it."); empty when there is no way.
+    virtual std::string pixelLimitAdvice() { return {}; }
 };
 
 // Never blocks: messages are kept in memory, prompts answer from the stored

@@ -37,7 +37,8 @@ std::unique_ptr<RasterImage> packedDibToImage(const uint8_t* data, size_t size)
 {
     FileStream stream;
     stream.openMemory(data, size);
-    PixelBudget budget{currentHost().pixelLimitPerFile(), 0};
+    PixelBudget budget;
+    budget.limit = currentHost().pixelLimitPerFile();
     std::unique_ptr<RasterImage> image;
     if (!succeeded(bmp::decodeDib(stream, Callbacks{}, budget, 0, true, image)))
         return nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 #include <zlib.h>
@@ -30,7 +31,7 @@ namespace quill {
 namespace tiff {
 namespace {
 
-[[noreturn]] void fail(ResultCode code) { throw ErrorCode{code}; }
+[[noreturn]] void fail(ResultCode code, std::string cause = {}) { throw ErrorCode{code, std::move(cause)}; }
 
 // The stream with the file's byte order and length.
 class TiffInput {
@@ -178,14 +179,63 @@ bool isSupportedCompression(uint16_t c)
            c == compression::kLzw || c == compression::kPackBits || isDeflate(c);
 }
 
+std::string compressionName(uint16_t c)
+{
+    switch (c) {
+    case 4: return "CCITT Group 4 fax";
+    case 6: return "old-style JPEG";
+    case 7: return "JPEG";
+    case 34676: return "SGI LogLuv";
+    case 34677: return "SGI LogL";
+    case 34712: return "JPEG 2000";
+    case 34925: return "LZMA";
+    case 50000: return "Zstandard";
+    case 50001: return "WebP";
+    default: return {};
+    }
+}
+
+std::string photometricName(uint16_t p)
+{
+    switch (p) {
+    case photometric::kWhiteIsZero: return "gray (white is zero)";
+    case photometric::kBlackIsZero: return "gray";
+    case photometric::kRgb: return "RGB";
+    case photometric::kPalette: return "palette";
+    case photometric::kTransparencyMask: return "transparency-mask";
+    case photometric::kCmyk: return "CMYK";
+    case photometric::kYCbCr: return "YCbCr";
+    case photometric::kCieLab: return "CIE L*a*b*";
+    default: return "photometric " + std::to_string(p);
+    }
+}
+
+// A sample layout the image cannot hold, said in the message.
+[[noreturn]] void refuseLayout(const TiffDirectory& d)
+{
+    const int bits = d.bitsPerSample;
+    if (bits != 1 && bits != 4 && bits != 8)
+        fail(ResultCode::Format, "TIFF files with " + std::to_string(bits) + "-bit samples cannot be read.");
+    fail(ResultCode::Format, "TIFF files with " + std::to_string(d.samplesPerPixel) + " samples of " +
+                                 std::to_string(bits) + " bits per " + photometricName(d.photometric) +
+                                 " pixel cannot be read.");
+}
+
 // What image a directory gives; 3 for layouts the image cannot hold, 4 for
 // compressions and coding options the reader does not decode.
 ImageShape shapeOf(const TiffDirectory& d)
 {
-    if (!isSupportedCompression(d.compression))
-        fail(ResultCode::Compression);
-    if (d.tiled || d.unequalBitsPerSample || (d.samplesPerPixel > 1 && d.planarConfiguration != kPlanarChunky))
-        fail(ResultCode::Format);
+    if (!isSupportedCompression(d.compression)) {
+        const std::string name = compressionName(d.compression);
+        fail(ResultCode::Compression, "TIFF compression " + std::to_string(d.compression) +
+                                          (name.empty() ? "" : " (" + name + ")") + " cannot be read.");
+    }
+    if (d.tiled)
+        fail(ResultCode::Format, "Tiled TIFF files cannot be read, only files in strips.");
+    if (d.unequalBitsPerSample)
+        fail(ResultCode::Format, "TIFF files whose samples differ in size cannot be read.");
+    if (d.samplesPerPixel > 1 && d.planarConfiguration != kPlanarChunky)
+        fail(ResultCode::Format, "TIFF files with each sample in a plane of its own cannot be read.");
     const int bits = d.bitsPerSample;
     const int samples = d.samplesPerPixel;
     const bool indexedDepth = samples == 1 && (bits == 1 || bits == 4 || bits == 8);
@@ -195,49 +245,51 @@ ImageShape shapeOf(const TiffDirectory& d)
     case photometric::kBlackIsZero:
     case photometric::kPalette:
         if (!indexedDepth)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = bits;
         shape.layout = d.photometric == photometric::kWhiteIsZero ? RowLayout::Invert : RowLayout::Copy;
         break;
     case photometric::kTransparencyMask:
         if (samples != 1 || bits != 1)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 1;
         break;
     case photometric::kRgb:
         if (bits != 8 || (samples != 3 && samples != 4))
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 24;
         shape.alpha = samples == 4;
         shape.layout = shape.alpha ? RowLayout::Rgba : RowLayout::Copy;
         break;
     case photometric::kCmyk:
         if (bits != 8 || samples != 4)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 24;
         shape.layout = RowLayout::Cmyk;
         break;
     case photometric::kYCbCr:
     case photometric::kCieLab: // taken byte for byte as red, green, blue
         if (bits != 8 || samples != 3)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 24;
         break;
-    default: fail(ResultCode::Format);
+    default: fail(ResultCode::Format, "TIFF files of " + photometricName(d.photometric) + " cannot be read.");
     }
     shape.sampleBytes = shape.depth == 24 ? samples : 1;
     shape.fileRowBytes = size_t((uint64_t(samples) * d.width * uint64_t(bits) + 7) / 8);
 
     const bool fax = d.compression == compression::kCcittHuffman || d.compression == compression::kCcittGroup3;
     if (fax && shape.depth != 1)
-        fail(ResultCode::Format);
+        fail(ResultCode::Format, "CCITT fax coding of pictures other than black and white cannot be read.");
     if (d.compression == compression::kCcittGroup3 && (d.t4Options & kT4TwoDimensional))
-        fail(ResultCode::Compression);
+        fail(ResultCode::Compression, "CCITT Group 3 fax with 2-D coded rows cannot be read.");
     if (d.compression == compression::kLzw || isDeflate(d.compression)) {
         if (d.predictor != kPredictorNone && (d.predictor != kPredictorHorizontal || bits != 8))
-            fail(ResultCode::Format);
+            fail(ResultCode::Format, "TIFF predictor " + std::to_string(d.predictor) + " on " +
+                                         std::to_string(bits) + "-bit samples cannot be read.");
         if (d.fillOrder == kFillOrderLeastSignificant)
-            fail(ResultCode::Compression);
+            fail(ResultCode::Compression, "LZW and Deflate data with the bits of each byte reversed (FillOrder 2) "
+                                          "cannot be read.");
     }
     return shape;
 }
@@ -339,7 +391,7 @@ LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape
     LzwRows rows;
     rows.strip = readStrip(stream, budget, false);
     if (isOldStyleLzw(rows.strip))
-        fail(ResultCode::Compression);
+        fail(ResultCode::Compression, "Old-style LZW strips (the bit order of early libtiff) cannot be read.");
     const int distance = predictor == kPredictorHorizontal ? shape.sampleBytes : 0;
     rows.decoder =
         std::make_unique<TiffLzwDecoder>(rows.strip.data(), rows.strip.size(), int(shape.fileRowBytes), distance);
@@ -628,6 +680,7 @@ void ReadTiff(CodecJob& job)
         job.resultCode = ResultCode::Ok;
     } catch (const ErrorCode& e) {
         job.resultCode = e.code;
+        job.resultCause = e.cause;
     } catch (const std::bad_alloc&) {
         job.resultCode = ResultCode::Memory;
     } catch (...) {
