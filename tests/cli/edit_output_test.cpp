@@ -62,8 +62,11 @@ const Case kEditCases[] = {
     {kPal4, {"--resize", "20x90", "--flip", "v"}, "a.bmp", 0, "fa644a9c54b8f9b7"},
     {kPal1, {"--rotate", "180", "--invert"}, "a.bmp", 0, "04fde3f81ce22d78"},
     {kPal8, {"--rotate", "17"}, "a.gif", 0, "bff014e1c89a6749"},
-    {"gray.tif", {"--resize", "40x40", "--method", "lanczos", "--filter", "blur-more", "--contrast", "-20"}, "a.tif",
-     0, "f13e617e198f8b26"},
+    {"gray.tif",
+     {"--resize", "40x40", "--method", "lanczos", "--filter", "blur-more", "--contrast", "-20"},
+     "a.tif",
+     0,
+     "f13e617e198f8b26"},
     {"gray.tif", {"--emboss", "0,60", "--resize", "30x10", "--method", "bilinear"}, "a.tif", 0, "9988dc90f3b9753c"},
     {kAlpha, {"--rotate", "45", "--transparency", "100"}, "a.tif", 0, "78e74f853cef8a36"},
     {kOutOfBounds, {"--rotate", "90"}, "a.gif", 0, "56d73ced1463a44a"},
@@ -75,11 +78,14 @@ const Case kEditCases[] = {
     {kRestorePrevious, {"--resize", "7x9", "--rotate", "-90"}, "a.gif", 0, "c4b8bcaa58d16b47"},
     // Refusals: nothing is written.
     {kRgb, {"--transparency", "0"}, "a.tif", 1, "nothing is left to save: every frame became transparent"},
-    {kPal8, {"--filter", "blur"}, "a.bmp", 1,
-     "needs a 24-bit or grayscale image, not 8-bit indexed colour"},
+    {kPal8, {"--filter", "blur"}, "a.bmp", 1, "needs a 24-bit or grayscale image, not 8-bit indexed colour"},
     {kOutOfBounds, {"--transparency", "10"}, "a.gif", 1, "needs a 24-bit image, not 1-bit"},
-    {kPal8, {"--resize", "5x5", "--method", "bicubic"}, "a.bmp", 1,
-     "filtered resizing needs a 24-bit or grayscale image (or --method nearest), not 8-bit indexed colour"},
+    {kPal8,
+     {"--resize", "5x5", "--method", "bicubic"},
+     "a.bmp",
+     1,
+     "filtered resizing needs a 24-bit or grayscale image, not 8-bit indexed colour; --method nearest resizes any "
+     "image"},
     {kPal1, {"--brightness", "5"}, "a.bmp", 1, "does not apply to 1-bit images, not 1-bit"},
 };
 
