@@ -79,7 +79,7 @@ public:
     using ListenerId = int;
 
     AnimatedDocument() = default;
-    // Listeners belong to one document: copies start without them.
+    // Not copied: listeners hold on to the one document they listen to.
     AnimatedDocument(const AnimatedDocument&) = delete;
     AnimatedDocument& operator=(const AnimatedDocument&) = delete;
 
@@ -142,9 +142,10 @@ public:
     const std::string& undoName() const { return undoName_; }
 
     // The common end of every command: records the undo state under the
-    // name, installs the new state (busy flags as the document has them now),
-    // keeps the current frame inside the list, marks the document modified
-    // and notifies (the change plus Modified and Undo).
+    // name, installs the new state as given, keeps the current frame inside
+    // the list, marks the document modified and notifies (the change, plus
+    // ScreenSize, LoopCount and CurrentFrame when they differ, plus Modified
+    // and Undo).
     void commit(const std::string& undoName, DocumentState next, DocumentChange change);
 
     // The common end of the operations that change the frame list: commit
