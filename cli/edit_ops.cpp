@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "edit/frame_commands.h"
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
 #include "processing/canvas.h"
@@ -27,6 +28,9 @@ const char* const kEditFlagsHelp =
     "  --contrast C          -128..128 (not 1-bit)\n"
     "  --transparency L      0 (invisible) .. 64 (unchanged) .. 128 (opaque) (24-bit only)\n"
     "  --invert              invert the colours (of the palette for indexed colour)\n"
+    "  --expand              render every frame whole (what it shows with the frames before it)\n"
+    "  --loop forever|none|N play without end, once (no loop record), or N times\n"
+    "  --delay CS            show each frame CS hundredths of a second (0..65535)\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
@@ -260,6 +264,47 @@ Parsed takeTransparency(std::string_view flag, ArgReader& args, EditFlags&, Edit
     return Parsed::NewOp;
 }
 
+Parsed takeExpand(std::string_view, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::Expand;
+    op.flag = "--expand";
+    return Parsed::NewOp;
+}
+
+// The loop vocabulary: forever, none, or N >= 1 repetitions; 0 is how the
+// GIF loop record writes forever.
+Parsed takeLoop(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto n = ArgReader::parseInt(*v);
+    if (*v == "forever" || (n && *n == 0)) {
+        op.loopCount = edit::kLoopForever;
+    } else if (*v == "none") {
+        op.loopCount = edit::kNoLoop;
+    } else if (n && *n >= 1 && *n <= INT16_MAX) {
+        op.loopCount = *n;
+    } else {
+        error = "--loop takes forever, none or a count from 1 to 32767, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Loop;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeDelay(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.intValue(flag, 0, 65535, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::Delay;
+    op.delay = *v;
+    op.flag = joined(flag, std::to_string(*v));
+    return Parsed::NewOp;
+}
+
 Parsed takeFrames(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
 {
     const auto v = args.value(flag, error);
@@ -288,6 +333,9 @@ constexpr std::pair<const char*, FlagParser> kFlagTable[] = {
     {"--contrast", takeTone},
     {"--transparency", takeTransparency},
     {"--invert", takeInvert},
+    {"--expand", takeExpand},
+    {"--loop", takeLoop},
+    {"--delay", takeDelay},
 };
 
 } // namespace
@@ -349,6 +397,10 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
     case EditKind::Tone: return run(edit::brightnessContrastCommand(op.brightness, op.contrast));
     case EditKind::Transparency: return run(edit::transparencyCommand(op.level));
     case EditKind::Invert: return run(edit::invertCommand());
+    case EditKind::Expand: return edit::expandFrames(document, callbacks);
+    case EditKind::Loop: return edit::changeLoopCount(document, int16_t(op.loopCount));
+    case EditKind::Delay:
+        return edit::setAnimationProperties(document, {std::nullopt, uint16_t(op.delay), std::nullopt}, scope);
     }
     return edit::CommandResult::refused("unknown operation");
 }

@@ -16,7 +16,20 @@
 
 namespace quill::cli {
 
-enum class EditKind { Resize, Canvas, Rotate, Flip, Filter, Emboss, Tone, Transparency, Invert };
+enum class EditKind {
+    Resize,
+    Canvas,
+    Rotate,
+    Flip,
+    Filter,
+    Emboss,
+    Tone,
+    Transparency,
+    Invert,
+    Expand,
+    Loop,
+    Delay,
+};
 
 struct EditOp {
     EditKind kind = EditKind::Resize;
@@ -36,7 +49,9 @@ struct EditOp {
     int contrast = 0;
     bool brightnessGiven = false;
     bool contrastGiven = false;
-    int level = 64; // Transparency
+    int level = 64;    // Transparency
+    int loopCount = 0; // Loop: -1 forever, 0 none, N repetitions
+    int delay = 0;     // Delay: hundredths of a second
 };
 
 struct EditFlags {

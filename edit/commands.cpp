@@ -122,9 +122,6 @@ static_assert(rowsInOrder(), "kRules needs one row per Command, in order");
 
 } // namespace
 
-bool isEnabled(const AnimatedDocument& document, Command command)
-{
-    return kRules[size_t(command)].second(document);
-}
+bool isEnabled(const AnimatedDocument& document, Command command) { return kRules[size_t(command)].second(document); }
 
 } // namespace quill::edit

@@ -210,6 +210,43 @@ TEST_F(Cli, EditAppliesOperationsInOrder)
     EXPECT_FALSE(fs::exists(refused));
 }
 
+TEST_F(Cli, EditSetsDelaysLoopAndExpandsChosenFrames)
+{
+    const fs::path anim = dir / "anim.gif";
+    {
+        ImageFileRequest request;
+        request.fileName = anim;
+        for (int i = 0; i < 3; ++i) {
+            Frame f;
+            f.image = testing::makePatternImage(6, 5, 8, uint32_t(i + 1));
+            f.left = int16_t(2 * i);
+            f.delay = 10;
+            request.frames.push_back(f);
+        }
+        request.screenWidth = 10;
+        request.screenHeight = 5;
+        ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
+    }
+    const fs::path out = dir / "out.gif";
+    Outcome run = quill(dir, {"edit", anim.string(), "-o", out.string(), "--frames", "1-2", "--delay", "7", "--loop",
+                              "3", "--frames", "2", "--flip", "h"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = quill(dir, {"info", out.string()});
+    EXPECT_NE(run.out.find("loop 3"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 0: 6x5 8-bit at 0,0, delay 0.10s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 2: 6x5 8-bit at 4,0, delay 0.07s"), std::string::npos) << run.out;
+
+    run = quill(dir, {"edit", anim.string(), "-o", out.string(), "--overwrite", "--expand", "--loop", "none"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = quill(dir, {"info", out.string()});
+    EXPECT_NE(run.out.find("no loop"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 2: 10x5"), std::string::npos) << "frame 2 shows the frames before it: " << run.out;
+
+    run = quill(dir, {"edit", anim.string(), "-o", out.string(), "--overwrite", "--frames", "3", "--invert"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("there is no frame 3 (the file has 3 frames)"), std::string::npos) << run.err;
+}
+
 TEST_F(Cli, UsageErrorsAndHelp)
 {
     const struct {
