@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -24,7 +25,7 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
 
 } // namespace
 
-std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp; }
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kReadFlagsHelp + kJpegFlagsHelp; }
 
 int runEdit(ArgReader& args, CliHost& host)
 {
@@ -33,6 +34,7 @@ int runEdit(ArgReader& args, CliHost& host)
     bool overwrite = false;
     EditFlags edits;
     JpegFlags jpeg;
+    ReadFlags reading;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -57,6 +59,11 @@ int runEdit(ArgReader& args, CliHost& host)
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
         }
+        switch (takeReadFlag(arg, args, reading, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), usage);
         if (!input.empty())
@@ -68,13 +75,14 @@ int runEdit(ArgReader& args, CliHost& host)
     if (input.empty() || output.empty())
         return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
+    applyReadFlags(reading, host);
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
     request.fileName = input;
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, input);
+        return exitCodeFor(rc, input, request.failureCause);
     if (!checkEditFrames(edits, int(request.frames.size()), error))
         return usageError(error, usage);
 
@@ -102,7 +110,7 @@ int runEdit(ArgReader& args, CliHost& host)
     request.loopCount = document.loopCount();
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, output);
+    return saveExitCodeFor(rc, output, request.failureCause);
 }
 
 } // namespace quill::cli
