@@ -1,4 +1,5 @@
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "core/byte_order.h"
@@ -359,6 +360,43 @@ TEST_F(Cli, EditSelectionsOnARealFile)
     run = quill(
         dir, {"edit", rgb, "-o", wand.string(), "--select-color", "0,0,0", "--select-inverse", "--transparency", "0"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+// The calls that flush files to the disk quill makes for the arguments,
+// counted by strace; -1 when strace is missing or may not trace here.
+int syncsOf(const testing::TempDir& dir, const std::vector<std::string>& args)
+{
+    if (!testing::hasTool("strace"))
+        return -1;
+    const fs::path log = dir / "strace.txt";
+    // The leak checker cannot work under a tracer: it is off for this run.
+    std::vector<std::string> command = {"env",  "ASAN_OPTIONS=detect_leaks=0",
+                                        "strace", "-f", "-qq", "-o", log.string(),
+                                        "-e", "trace=fsync,fdatasync,sync,syncfs,sync_file_range", QUILL_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    if (testing::runTool(command) != 0)
+        return -1;
+    std::istringstream lines(fileText(log));
+    int syncs = 0;
+    for (std::string line; std::getline(lines, line);)
+        syncs += line.find("sync") != std::string::npos && line.find("= 0") != std::string::npos;
+    return syncs;
+}
+
+TEST_F(Cli, SavesFlushToTheDiskOnlyWhereTheyReplaceAFile)
+{
+    const std::string anim = testing::testDataPath("gif-test-suite/animated_loop.gif").string();
+    const std::string out = (dir / "frames" / "out.bmp").string();
+    fs::create_directory(dir / "frames");
+    const int newFiles = syncsOf(dir, {"convert", anim, out});
+    if (newFiles < 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    EXPECT_EQ(testing::folderListing(dir / "frames"),
+              (std::vector<std::string>{"out   1.bmp", "out   2.bmp", "out   3.bmp", "out.bmp"}));
+    EXPECT_EQ(newFiles, 0) << "four new files";
+    EXPECT_EQ(syncsOf(dir, {"convert", anim, out, "--overwrite"}), 4) << "four files replaced";
+    EXPECT_EQ(syncsOf(dir, {"convert", sample, (dir / "one.tif").string()}), 0) << "a new file";
+    EXPECT_EQ(syncsOf(dir, {"convert", sample, (dir / "one.tif").string(), "--overwrite"}), 1) << "one replaced";
 }
 
 TEST_F(Cli, UsageErrorsAndHelp)
