@@ -76,15 +76,6 @@ const FormatInfo& formatInfo(FormatCode code)
     return (i >= 0 && i < int(std::size(kFormats))) ? kFormats[i] : kFormats[0];
 }
 
-std::vector<const FormatInfo*> knownFormats()
-{
-    std::vector<const FormatInfo*> formats;
-    for (const FormatInfo& info : kFormats)
-        if (info.reader || info.writer)
-            formats.push_back(&info);
-    return formats;
-}
-
 std::string formatName(FormatCode code)
 {
     const FormatInfo& info = formatInfo(code);

@@ -57,9 +57,6 @@ struct FormatInfo {
 // Unknown entry, which has no extensions, reader or writer.
 const FormatInfo& formatInfo(FormatCode code);
 
-// Every entry with a reader or a writer, in code order.
-std::vector<const FormatInfo*> knownFormats();
-
 // The format's name for messages: its name, else its extension in capitals.
 std::string formatName(FormatCode code);
 
