@@ -32,39 +32,51 @@ std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count)
     return std::nullopt;
 }
 
+std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const IndexedOptions& options,
+                                               const PaletteFileLoader& loadPalette, ResultCode& code,
+                                               const Callbacks& callbacks)
+{
+    code = ResultCode::Ok;
+    PaletteTable palette;
+    int count = options.colorCount;
+    if (count > 256)
+        return std::nullopt;
+    switch (options.palette) {
+    case PaletteKind::FromFile:
+        if (!loadPalette || !loadPalette(palette))
+            return std::nullopt;
+        count = palette.count;
+        break;
+    case PaletteKind::Adaptive:
+        count = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
+        if (count == kAdaptivePaletteAborted)
+            code = ResultCode::Aborted;
+        if (count <= 0)
+            return std::nullopt;
+        break;
+    default: palette = *fixedPaletteFor(options.palette, count); break;
+    }
+    // The table always holds 256 entries: a stored count larger than a fixed
+    // palette reads zeros, never past the table.
+    palette.count = count;
+    return palette;
+}
+
 std::unique_ptr<RasterImage> ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
                                                   const PaletteFileLoader& loadPalette, ResultCode& code,
                                                   const Callbacks& callbacks)
 {
     code = ResultCode::Ok;
-    int count = options.colorCount;
-    if (count > 256 || source.isEmpty())
+    if (options.colorCount > 256 || source.isEmpty())
         return nullptr;
     if (options.dither == DitherKind::Pattern)
-        return ConvertToPaletteKind(source, nullptr, count, options.dither, code, callbacks);
-
-    PaletteTable palette;
-    switch (options.palette) {
-    case PaletteKind::FromFile:
-        if (!loadPalette || !loadPalette(palette))
-            return nullptr;
-        count = palette.count;
-        break;
-    case PaletteKind::Adaptive: {
-        PixelSource pixels(1);
-        pixels.add(source);
-        count = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
-        if (count == kAdaptivePaletteAborted) {
-            code = ResultCode::Aborted;
-            return nullptr;
-        }
-        break;
-    }
-    default: palette = *fixedPaletteFor(options.palette, count); break;
-    }
-    // The palette buffer always holds 256 entries: a stored count larger than
-    // a fixed palette reads zeros, never past the table.
-    return ConvertToPaletteKind(source, palette.entries.data(), count, options.dither, code, callbacks);
+        return ConvertToPaletteKind(source, nullptr, options.colorCount, options.dither, code, callbacks);
+    PixelSource pixels(1);
+    pixels.add(source);
+    const auto palette = BuildPaletteByKind(pixels, options, loadPalette, code, callbacks);
+    if (!palette)
+        return nullptr;
+    return ConvertToPaletteKind(source, palette->entries.data(), palette->count, options.dither, code, callbacks);
 }
 
 std::unique_ptr<RasterImage> ConvertToIndexed(const RasterImage& source, const PaletteFileLoader& loadPalette,

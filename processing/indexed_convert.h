@@ -11,6 +11,7 @@
 #include "core/result_code.h"
 #include "processing/conversion_options.h"
 #include "processing/palette_table.h"
+#include "processing/pixel_source.h"
 
 namespace quill {
 
@@ -30,6 +31,15 @@ std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count);
 // Supplies the "Load From File" palette (the palette-file prompt of the
 // formats layer in the application); false when none was loaded.
 using PaletteFileLoader = std::function<bool(PaletteTable&)>;
+
+// The palette the options name: a fixed palette, the file palette from
+// loadPalette, or an adaptive palette of the opaque pixels of pixels (depth
+// 8; its size becomes the count). Nothing, with Ok, when the count is above
+// 256, the file palette cannot be had or no pixel is opaque; with Aborted when
+// the adaptive palette was stopped.
+std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const IndexedOptions& options,
+                                               const PaletteFileLoader& loadPalette, ResultCode& code,
+                                               const Callbacks& callbacks = {});
 
 // Everything after the options are known: the palette by kind (an adaptive
 // palette from this image alone, whose size becomes the count; a file palette

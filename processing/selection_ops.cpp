@@ -93,4 +93,25 @@ MergedSelection mergeSelection(const RasterImage* base, const RasterImage* float
     return result;
 }
 
+bool mergeFrameSelection(const Frame& frame, PlacedImage& out)
+{
+    out = PlacedImage{nullptr, frame.left, frame.top};
+    if (frame.image && frame.floating) {
+        MergedSelection merged =
+            mergeSelection(frame.image.get(), frame.floating.get(), frame.floatRect.left, frame.floatRect.top);
+        if (!merged.image)
+            return false;
+        out.image = std::move(merged.image);
+        out.left += merged.dx;
+        out.top += merged.dy;
+    } else if (frame.image) {
+        out.image = frame.image;
+    } else if (frame.floating) {
+        out.image = frame.floating;
+        out.left += frame.floatRect.left;
+        out.top += frame.floatRect.top;
+    }
+    return true;
+}
+
 } // namespace quill

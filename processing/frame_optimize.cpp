@@ -1,0 +1,369 @@
+#include "processing/frame_optimize.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/frame_picture.h"
+#include "core/layer_stack.h"
+#include "core/pixel_access.h"
+#include "core/settings.h"
+#include "processing/row_buffers.h"
+#include "processing/selection_ops.h"
+
+namespace quill {
+
+void OptimizeOptions::load(SettingsStore& store)
+{
+    useGlobalPalette = store.read(settings::kOptimizeGlobalPalette) != 0;
+    reducePixelCount = store.read(settings::kOptimizeReduce) != 0;
+    chosenMethod = store.read(settings::kOptimizeMethod) == 1 ? OptimizeMethod::FrameDifferencing
+                                                              : OptimizeMethod::BoundingRectangle;
+}
+
+void OptimizeOptions::store(SettingsStore& store) const
+{
+    store.write(settings::kOptimizeGlobalPalette, useGlobalPalette ? 1 : 0);
+    store.write(settings::kOptimizeReduce, reducePixelCount ? 1 : 0);
+    store.write(settings::kOptimizeMethod, chosenMethod == OptimizeMethod::FrameDifferencing ? 1 : 2);
+}
+
+std::optional<GlobalPalette> BuildGlobalPalette(const FrameList& frames, const IndexedOptions& options,
+                                                const PaletteFileLoader& loadPalette, ResultCode& code,
+                                                const Callbacks& callbacks)
+{
+    code = ResultCode::Ok;
+    if (options.dither == DitherKind::Pattern) {
+        if (options.colorCount > 256)
+            return std::nullopt;
+        GlobalPalette pattern{PaletteTable{}, DitherKind::Pattern};
+        pattern.palette.count = options.colorCount;
+        return pattern;
+    }
+    PixelSource pixels(int(2 * frames.size()));
+    for (const Frame& f : frames) {
+        if (f.image)
+            pixels.add(*f.image);
+        if (f.floating)
+            pixels.add(*f.floating);
+    }
+    auto palette = BuildPaletteByKind(pixels, options, loadPalette, code, callbacks);
+    if (!palette)
+        return std::nullopt;
+    return GlobalPalette{*palette, options.dither};
+}
+
+namespace {
+
+int16_t position(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// Opacity, red, green, blue of one canvas point.
+struct Rgba {
+    uint8_t opacity = 0;
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+};
+
+// What the frames shown so far leave on the canvas: a layer stack of the
+// frames that stay, and a cache of its composite over every point any frame
+// can cover. Adding a layer on top only changes the points it covers: where
+// it is transparent the composite is the one below, where it is opaque it is
+// the layer itself, and only partly transparent points need the stack.
+class DisplayedCanvas {
+public:
+    DisplayedCanvas(int width, int height, const Rect& region) : stack_(width, height), region_(region)
+    {
+        const int64_t area = int64_t(region.right - region.left) * (region.bottom - region.top);
+        if (area > 0 && area <= kMaxCachedPoints)
+            cache_.resize(size_t(area));
+    }
+    ~DisplayedCanvas() { stack_.endAll(); }
+    DisplayedCanvas(const DisplayedCanvas&) = delete;
+    DisplayedCanvas& operator=(const DisplayedCanvas&) = delete;
+
+    void addFrame(const Frame& frame)
+    {
+        if (frame.image)
+            addLayer(*frame.image, frame.left, frame.top);
+        if (frame.floating)
+            addLayer(*frame.floating, int64_t(frame.left) + frame.floatRect.left,
+                     int64_t(frame.top) + frame.floatRect.top);
+    }
+
+    Rgba at(int64_t x, int64_t y) const
+    {
+        if (cache_.empty() || x < region_.left || y < region_.top || x >= region_.right || y >= region_.bottom)
+            return composite(x, y);
+        return cache_[index(x, y)];
+    }
+
+private:
+    static constexpr int64_t kMaxCachedPoints = int64_t(1) << 27;
+
+    size_t index(int64_t x, int64_t y) const
+    {
+        return size_t(y - region_.top) * size_t(region_.right - region_.left) + size_t(x - region_.left);
+    }
+
+    Rgba composite(int64_t x, int64_t y) const
+    {
+        LayerSample s;
+        if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX || !stack_.composite(int(x), int(y), s))
+            return {};
+        return {s.opacity, s.red, s.green, s.blue};
+    }
+
+    void addLayer(const RasterImage& image, int64_t left, int64_t top)
+    {
+        stack_.endAll();
+        stack_.addImage(image, position(left), position(top));
+        stack_.beginAll();
+        if (cache_.empty())
+            return;
+        const ImageLayer& layer = stack_.layer(stack_.count() - 1);
+        const Rect b = layer.bounds();
+        for (int y = std::max(b.top, region_.top); y <= std::min(b.bottom, region_.bottom - 1); ++y)
+            for (int x = std::max(b.left, region_.left); x <= std::min(b.right, region_.right - 1); ++x) {
+                LayerSample s;
+                layer.sample(x, y, s);
+                if (s.opacity == 255)
+                    cache_[index(x, y)] = {s.opacity, s.red, s.green, s.blue};
+                else if (s.opacity != 0)
+                    cache_[index(x, y)] = composite(x, y);
+            }
+    }
+
+    LayerStack stack_;
+    Rect region_; // right/bottom exclusive
+    std::vector<Rgba> cache_;
+};
+
+// Every point any frame's image or selection covers (right/bottom exclusive).
+Rect coveredRegion(const FrameList& frames)
+{
+    Rect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    auto add = [&r](int64_t left, int64_t top, const RasterImage& image) {
+        const Rect b{position(left), position(top), position(left) + image.width(), position(top) + image.height()};
+        r = {std::min(r.left, b.left), std::min(r.top, b.top), std::max(r.right, b.right),
+             std::max(r.bottom, b.bottom)};
+    };
+    for (const Frame& f : frames) {
+        if (f.image)
+            add(f.left, f.top, *f.image);
+        if (f.floating)
+            add(int64_t(f.left) + f.floatRect.left, int64_t(f.top) + f.floatRect.top, *f.floating);
+    }
+    return r.left < r.right ? r : Rect{};
+}
+
+// Opacity of every pixel of a row: the byte of a byte mask, 255 or 0 for a
+// bit mask, 255 without a mask.
+void unpackOpacityRow(const uint8_t* maskRow, int width, bool byteMask, uint8_t* opacity)
+{
+    if (!maskRow) {
+        std::fill_n(opacity, width, uint8_t(255));
+    } else if (byteMask) {
+        std::copy_n(maskRow, width, opacity);
+    } else {
+        for (int x = 0; x < width; ++x)
+            opacity[x] = getBit(maskRow, x) ? 255 : 0;
+    }
+}
+
+struct Changes {
+    Rect box;          // of the changed pixels, right/bottom exclusive; empty for none
+    int64_t count = 0; // changed pixels
+};
+
+// The change map of picture d placed at (left, top) over the canvas: 1 where
+// showing d changes what is displayed.
+Changes markChanges(const RasterImage& d, int64_t left, int64_t top, const DisplayedCanvas& canvas,
+                    std::vector<uint8_t>& changed)
+{
+    const int width = d.width();
+    changed.assign(size_t(width) * size_t(d.height()), 0);
+    std::vector<uint8_t> rgb(size_t(width) * 3);
+    std::vector<uint8_t> opacity(static_cast<size_t>(width));
+    Rect box{width, d.height(), 0, 0};
+    int64_t count = 0;
+    ConstImageLock lock(d);
+    for (int y = 0; y < d.height(); ++y) {
+        unpackRowToRgb(lock.row(y), width, d.bitsPerPixel(), lock.palette(), rgb.data());
+        unpackOpacityRow(lock.maskRow(y), width, d.bitsPerPixel() == 24, opacity.data());
+        uint8_t* row = changed.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t a = opacity[size_t(x)];
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                const Rgba shown = canvas.at(left + x, top + y);
+                const uint8_t* p = &rgb[size_t(3 * x)];
+                if (shown.opacity == 255 && shown.red == p[0] && shown.green == p[1] && shown.blue == p[2])
+                    continue;
+            }
+            row[x] = 1;
+            ++count;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        }
+    }
+    return {box.left < box.right ? box : Rect{}, count};
+}
+
+// Makes the pixels of image (the crop of the change map at box) whose map
+// value is 0 transparent, giving it a mask first when it has none.
+bool clearUnchanged(RasterImage& image, const std::vector<uint8_t>& changed, int mapWidth, const Rect& box)
+{
+    const bool byteMask = image.bitsPerPixel() == 24;
+    if (!image.hasMask()) {
+        if (!image.createMask())
+            return false;
+        ImageLock lock(image);
+        std::vector<uint8_t> ones(size_t(image.width()), 1);
+        for (int y = 0; y < image.height(); ++y)
+            packMaskRow(ones.data(), image.width(), byteMask, lock.maskRow(y));
+    }
+    ImageLock lock(image);
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t* map = changed.data() + size_t(y + box.top) * size_t(mapWidth) + size_t(box.left);
+        uint8_t* mask = lock.maskRow(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (map[x])
+                continue;
+            if (byteMask)
+                mask[x] = 0;
+            else
+                setBit(mask, x, 0);
+        }
+    }
+    return true;
+}
+
+// The new frame's record before its picture is decided: the source's timing
+// and flags, no pictures.
+Frame shellOf(const Frame& source)
+{
+    Frame f;
+    f.left = source.left;
+    f.top = source.top;
+    f.delay = source.delay;
+    f.controlByte = source.controlByte;
+    f.selected = source.selected;
+    f.showPreview = source.showPreview;
+    return f;
+}
+
+// Installs a placed picture as the frame's image.
+void place(Frame& f, ImageRef image, int64_t left, int64_t top)
+{
+    f.image = std::move(image);
+    f.left = position(left);
+    f.top = position(top);
+}
+
+ResultCode reduceFrames(const FrameList& frames, int canvasWidth, int canvasHeight, OptimizeMethod method,
+                        const Callbacks& callbacks, FrameList& out)
+{
+    out.clear();
+    out.reserve(frames.size());
+    DisplayedCanvas canvas(canvasWidth, canvasHeight, coveredRegion(frames));
+    std::vector<uint8_t> changed;
+    bool first = true;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& source = frames[i];
+        Frame reduced = shellOf(source);
+        PlacedImage d;
+        if (!mergeFrameSelection(source, d))
+            return ResultCode::Memory;
+        if (d.image && first) {
+            place(reduced, d.image, d.left, d.top);
+            first = false;
+        } else if (d.image) {
+            const Changes changes = markChanges(*d.image, d.left, d.top, canvas, changed);
+            const Rect box = changes.box;
+            reduced.controlByte &= uint8_t(~control::kTransparent);
+            if (changes.count > 0) {
+                const bool whole = box == Rect{0, 0, d.image->width(), d.image->height()};
+                const bool clear = method == OptimizeMethod::FrameDifferencing &&
+                                   changes.count < int64_t(box.right - box.left) * (box.bottom - box.top);
+                std::unique_ptr<RasterImage> cut;
+                if (!whole || clear) {
+                    cut = whole ? d.image->clone() : d.image->crop(box);
+                    if (!cut || (clear && !clearUnchanged(*cut, changed, d.image->width(), box)))
+                        return ResultCode::Memory;
+                }
+                ImageRef image = cut ? ImageRef(std::move(cut)) : d.image;
+                switch (image->maskState()) {
+                case MaskState::Mixed: reduced.controlByte |= control::kTransparent; break;
+                case MaskState::Opaque: {
+                    auto opaque = image->clone();
+                    if (!opaque)
+                        return ResultCode::Memory;
+                    opaque->releaseMask();
+                    image = std::move(opaque);
+                    break;
+                }
+                case MaskState::Transparent: image = nullptr; break;
+                case MaskState::None: break;
+                }
+                if (image)
+                    place(reduced, std::move(image), d.left + box.left, d.top + box.top);
+            }
+        }
+        if (staysVisible(source.controlByte))
+            canvas.addFrame(source);
+        out.push_back(std::move(reduced));
+        if (callbacks.aborted())
+            return ResultCode::Aborted;
+        callbacks.report(int32_t(i + 1), int32_t(frames.size()));
+    }
+    return ResultCode::Ok;
+}
+
+ResultCode mapFramesOnto(const GlobalPalette& global, const Callbacks& callbacks, FrameList& frames)
+{
+    for (size_t i = 0; i < frames.size(); ++i) {
+        Frame& f = frames[i];
+        PlacedImage merged;
+        if (!mergeFrameSelection(f, merged))
+            return ResultCode::Memory;
+        if (merged.image) {
+            ResultCode code = ResultCode::Ok;
+            auto mapped = ConvertToPaletteKind(*merged.image, global.palette.entries.data(), global.palette.count,
+                                               global.dither, code, Callbacks{callbacks.abort, nullptr});
+            if (!mapped)
+                return code == ResultCode::Ok ? ResultCode::Internal : code;
+            f.floating = nullptr;
+            f.floatRect = Rect{};
+            place(f, std::move(mapped), merged.left, merged.top);
+        }
+        if (callbacks.aborted())
+            return ResultCode::Aborted;
+        callbacks.report(int32_t(i + 1), int32_t(frames.size()));
+    }
+    return ResultCode::Ok;
+}
+
+} // namespace
+
+ResultCode OptimizeFrames(const FrameList& frames, int canvasWidth, int canvasHeight, OptimizeMethod method,
+                          const GlobalPalette* globalPalette, const Callbacks& callbacks, FrameList& out)
+{
+    FrameList result;
+    if (method != OptimizeMethod::None) {
+        const ResultCode code = reduceFrames(frames, canvasWidth, canvasHeight, method, callbacks, result);
+        if (code != ResultCode::Ok)
+            return code;
+    } else {
+        result = frames;
+    }
+    if (globalPalette) {
+        const ResultCode code = mapFramesOnto(*globalPalette, callbacks, result);
+        if (code != ResultCode::Ok)
+            return code;
+    }
+    out = std::move(result);
+    return ResultCode::Ok;
+}
+
+} // namespace quill
