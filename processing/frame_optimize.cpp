@@ -138,6 +138,17 @@ private:
     std::vector<Rgba> cache_;
 };
 
+// Whether every point of the rectangle (right/bottom exclusive) is fully
+// transparent on the canvas.
+bool transparentUnder(const DisplayedCanvas& canvas, int64_t left, int64_t top, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (canvas.at(left + x, top + y).opacity != 0)
+                return false;
+    return true;
+}
+
 // Every point any frame's image or selection covers (right/bottom exclusive).
 Rect coveredRegion(const FrameList& frames)
 {
@@ -310,6 +321,13 @@ ResultCode reduceFrames(const FrameList& frames, int canvasWidth, int canvasHeig
                     place(reduced, std::move(image), d.left + box.left, d.top + box.top);
             }
         }
+        // Here a frame restored to the background leaves what was shown
+        // before it; GIF decoders clear its rectangle instead. The two agree
+        // only while nothing shows under the rectangle; otherwise "Restore
+        // to previous" is what this program shows, and decoders know it.
+        if (reduced.image && control::disposal(reduced.controlByte) == control::kRestoreBackground &&
+            !transparentUnder(canvas, reduced.left, reduced.top, reduced.image->width(), reduced.image->height()))
+            reduced.controlByte = control::withDisposal(reduced.controlByte, control::kRestorePrevious);
         if (staysVisible(source.controlByte))
             canvas.addFrame(source);
         out.push_back(std::move(reduced));
