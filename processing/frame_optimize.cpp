@@ -1,6 +1,8 @@
 #include "processing/frame_optimize.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <vector>
 
 #include "core/frame_picture.h"
@@ -56,12 +58,59 @@ namespace {
 
 int16_t position(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-// Opacity, red, green, blue of one canvas point.
+// Red, green, blue and opacity of one canvas point.
 struct Rgba {
-    uint8_t opacity = 0;
     uint8_t red = 0;
     uint8_t green = 0;
     uint8_t blue = 0;
+    uint8_t opacity = 0;
+};
+
+bool operator==(const Rgba& a, const Rgba& b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// The rows of an image as canvas points: colour through the palette,
+// opacity from the mask, all zero where fully transparent. Locks the image
+// while it lives.
+class RgbaRows {
+public:
+    explicit RgbaRows(const RasterImage& image)
+        : image_(image), lock_(image), indices_(static_cast<size_t>(image.width()))
+    {
+        for (int i = 0; i < image.paletteSize(); ++i) {
+            const PaletteEntry& e = lock_.palette()[i];
+            colors_[size_t(i)] = {e.red, e.green, e.blue, 255};
+        }
+    }
+
+    void read(int y, Rgba* out)
+    {
+        const int width = image_.width();
+        const uint8_t* row = lock_.row(y);
+        if (image_.bitsPerPixel() == 24) {
+            for (int x = 0; x < width; ++x, row += 3)
+                out[x] = {row[0], row[1], row[2], 255};
+        } else {
+            if (image_.bitsPerPixel() != 8) {
+                unpackIndexRow(row, width, image_.bitsPerPixel(), indices_.data());
+                row = indices_.data();
+            }
+            for (int x = 0; x < width; ++x)
+                out[x] = colors_[row[x]];
+        }
+        const uint8_t* mask = lock_.maskRow(y);
+        if (!mask)
+            return;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t a = image_.bitsPerPixel() == 24 ? mask[x] : (getBit(mask, x) ? 255 : 0);
+            out[x] = a ? Rgba{out[x].red, out[x].green, out[x].blue, a} : Rgba{};
+        }
+    }
+
+private:
+    const RasterImage& image_;
+    ConstImageLock lock_;
+    std::array<Rgba, 256> colors_{};
+    std::vector<uint8_t> indices_;
 };
 
 // What the frames shown so far leave on the canvas: a layer stack of the
@@ -90,11 +139,20 @@ public:
                      int64_t(frame.top) + frame.floatRect.top);
     }
 
-    Rgba at(int64_t x, int64_t y) const
+    // The canvas points (left ... left + width - 1, y) into out[width].
+    void fetchRow(int64_t left, int64_t y, int width, Rgba* out) const
     {
-        if (cache_.empty() || x < region_.left || y < region_.top || x >= region_.right || y >= region_.bottom)
-            return composite(x, y);
-        return cache_[index(x, y)];
+        int64_t x0 = left, x1 = left;
+        if (!cache_.empty() && y >= region_.top && y < region_.bottom) {
+            x0 = std::clamp<int64_t>(region_.left, left, left + width);
+            x1 = std::clamp<int64_t>(region_.right, x0, left + width);
+            if (x1 > x0)
+                std::copy_n(&cache_[index(x0, y)], x1 - x0, out + (x0 - left));
+        }
+        for (int64_t x = left; x < x0; ++x)
+            out[x - left] = composite(x, y);
+        for (int64_t x = x1; x < left + width; ++x)
+            out[x - left] = composite(x, y);
     }
 
 private:
@@ -110,7 +168,7 @@ private:
         LayerSample s;
         if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX || !stack_.composite(int(x), int(y), s))
             return {};
-        return {s.opacity, s.red, s.green, s.blue};
+        return {s.red, s.green, s.blue, s.opacity};
     }
 
     void addLayer(const RasterImage& image, int64_t left, int64_t top)
@@ -120,17 +178,24 @@ private:
         stack_.beginAll();
         if (cache_.empty())
             return;
-        const ImageLayer& layer = stack_.layer(stack_.count() - 1);
-        const Rect b = layer.bounds();
-        for (int y = std::max(b.top, region_.top); y <= std::min(b.bottom, region_.bottom - 1); ++y)
-            for (int x = std::max(b.left, region_.left); x <= std::min(b.right, region_.right - 1); ++x) {
-                LayerSample s;
-                layer.sample(x, y, s);
-                if (s.opacity == 255)
-                    cache_[index(x, y)] = {s.opacity, s.red, s.green, s.blue};
-                else if (s.opacity != 0)
-                    cache_[index(x, y)] = composite(x, y);
+        const Rect b = stack_.layer(stack_.count() - 1).bounds(); // inclusive
+        const int x0 = std::max(b.left, region_.left), x1 = std::min(b.right + 1, region_.right);
+        const int y0 = std::max(b.top, region_.top), y1 = std::min(b.bottom + 1, region_.bottom);
+        if (x0 >= x1)
+            return;
+        std::vector<Rgba> row(static_cast<size_t>(image.width()));
+        RgbaRows rows(image);
+        for (int y = y0; y < y1; ++y) {
+            rows.read(y - b.top, row.data());
+            Rgba* out = &cache_[index(x0, y)];
+            for (int x = x0; x < x1; ++x, ++out) {
+                const Rgba& p = row[size_t(x - b.left)];
+                if (p.opacity == 255)
+                    *out = p;
+                else if (p.opacity != 0)
+                    *out = composite(x, y);
             }
+        }
     }
 
     LayerStack stack_;
@@ -138,14 +203,15 @@ private:
     std::vector<Rgba> cache_;
 };
 
-// Whether every point of the rectangle (right/bottom exclusive) is fully
-// transparent on the canvas.
+// Whether every point of the rectangle is fully transparent on the canvas.
 bool transparentUnder(const DisplayedCanvas& canvas, int64_t left, int64_t top, int width, int height)
 {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (canvas.at(left + x, top + y).opacity != 0)
-                return false;
+    std::vector<Rgba> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        canvas.fetchRow(left, top + y, width, row.data());
+        if (std::any_of(row.begin(), row.end(), [](const Rgba& p) { return p.opacity != 0; }))
+            return false;
+    }
     return true;
 }
 
@@ -167,20 +233,6 @@ Rect coveredRegion(const FrameList& frames)
     return r.left < r.right ? r : Rect{};
 }
 
-// Opacity of every pixel of a row: the byte of a byte mask, 255 or 0 for a
-// bit mask, 255 without a mask.
-void unpackOpacityRow(const uint8_t* maskRow, int width, bool byteMask, uint8_t* opacity)
-{
-    if (!maskRow) {
-        std::fill_n(opacity, width, uint8_t(255));
-    } else if (byteMask) {
-        std::copy_n(maskRow, width, opacity);
-    } else {
-        for (int x = 0; x < width; ++x)
-            opacity[x] = getBit(maskRow, x) ? 255 : 0;
-    }
-}
-
 struct Changes {
     Rect box;          // of the changed pixels, right/bottom exclusive; empty for none
     int64_t count = 0; // changed pixels
@@ -193,30 +245,28 @@ Changes markChanges(const RasterImage& d, int64_t left, int64_t top, const Displ
 {
     const int width = d.width();
     changed.assign(size_t(width) * size_t(d.height()), 0);
-    std::vector<uint8_t> rgb(size_t(width) * 3);
-    std::vector<uint8_t> opacity(static_cast<size_t>(width));
+    std::vector<Rgba> pixels(static_cast<size_t>(width));
+    std::vector<Rgba> shown(static_cast<size_t>(width));
     Rect box{width, d.height(), 0, 0};
     int64_t count = 0;
-    ConstImageLock lock(d);
+    RgbaRows rows(d);
     for (int y = 0; y < d.height(); ++y) {
-        unpackRowToRgb(lock.row(y), width, d.bitsPerPixel(), lock.palette(), rgb.data());
-        unpackOpacityRow(lock.maskRow(y), width, d.bitsPerPixel() == 24, opacity.data());
+        rows.read(y, pixels.data());
+        canvas.fetchRow(left, top + y, width, shown.data());
         uint8_t* row = changed.data() + size_t(y) * size_t(width);
+        int first = width, last = -1;
         for (int x = 0; x < width; ++x) {
-            const uint8_t a = opacity[size_t(x)];
-            if (a == 0)
-                continue;
-            if (a == 255) {
-                const Rgba shown = canvas.at(left + x, top + y);
-                const uint8_t* p = &rgb[size_t(3 * x)];
-                if (shown.opacity == 255 && shown.red == p[0] && shown.green == p[1] && shown.blue == p[2])
-                    continue;
+            const Rgba& p = pixels[size_t(x)];
+            const bool change = p.opacity != 0 && !(p.opacity == 255 && p == shown[size_t(x)]);
+            row[x] = change;
+            if (change) {
+                first = std::min(first, x);
+                last = x;
+                ++count;
             }
-            row[x] = 1;
-            ++count;
-            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                   std::max(box.bottom, y + 1)};
         }
+        if (last >= 0)
+            box = {std::min(box.left, first), std::min(box.top, y), std::max(box.right, last + 1), y + 1};
     }
     return {box.left < box.right ? box : Rect{}, count};
 }
