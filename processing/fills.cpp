@@ -7,6 +7,7 @@
 #include "core/pixel_access.h"
 #include "core/result_code.h"
 #include "processing/row_buffers.h"
+#include "processing/selection_ops.h"
 
 namespace quill {
 
@@ -101,6 +102,36 @@ std::unique_ptr<RasterImage> FillWithColor(const RasterImage* image, const FillC
         }
     }
     return result;
+}
+
+PalettesWithColor putColorInPalettes(const ImageRef& image, const ImageRef& selection, const Rect& floatRect,
+                                     const FillColor& color)
+{
+    PalettesWithColor out{true, image, selection};
+    if (!selection || !selection->isIndexed() || selection->findPaletteColor(color.blue, color.green, color.red) >= 0)
+        return out;
+    const MergedSelection merged = mergeSelection(image.get(), selection.get(), floatRect.left, floatRect.top);
+    const std::optional<int> free = merged.image ? merged.image->findUnusedIndex() : std::nullopt;
+    if (!free) {
+        if (merged.image)
+            postMessage(Severity::Error, "Color cannot be found in the palette !");
+        return {};
+    }
+    auto withEntry = [&](const ImageRef& source) -> ImageRef {
+        if (!source || !source->isIndexed() || *free >= source->paletteSize())
+            return source;
+        auto copy = source->clone();
+        if (!copy)
+            return nullptr;
+        ImageLock lock(*copy);
+        lock.palette()[*free] = PaletteEntry{color.blue, color.green, color.red, 0};
+        copy->testGrayRamp();
+        return copy;
+    };
+    out.image = withEntry(image);
+    out.selection = withEntry(selection);
+    out.ok = (!image || out.image) && out.selection;
+    return out;
 }
 
 std::unique_ptr<RasterImage> FillWithPattern(const RasterImage* image, const PatternSample* sampler)

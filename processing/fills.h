@@ -77,6 +77,21 @@ inline uint8_t Blend(int newValue, int oldValue, int alpha)
 // errors and returns null; null without a message on allocation failure.
 std::unique_ptr<RasterImage> FillWithColor(const RasterImage* image, const FillColor* color);
 
+// "Use Color..." on an indexed selection whose palette lacks the colour:
+// the colour goes into the lowest palette entry that no pixel of the
+// selection merged into the frame's image uses (transparent pixels count
+// too), in the palettes of both, so the fill can find it. The images come
+// back as they were when the selection's palette holds the colour already or
+// is not indexed; as copies with the new entry otherwise; as none when every
+// entry is in use (after the error "Color cannot be found in the palette !").
+struct PalettesWithColor {
+    bool ok = false;
+    ImageRef image;     // the frame's image (may be null)
+    ImageRef selection; // the floating selection
+};
+PalettesWithColor putColorInPalettes(const ImageRef& image, const ImageRef& selection, const Rect& floatRect,
+                                     const FillColor& color);
+
 // A new image of the same size, mode and mask where every opaque pixel is
 // the sample blended over it (Blend per channel; gray images blend the
 // sample's luminance), and every transparent pixel is blended with a zero

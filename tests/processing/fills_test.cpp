@@ -1,6 +1,7 @@
 #include "processing/fills.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 
 #include "core/host.h"
 #include "core/result_code.h"
@@ -63,6 +64,41 @@ TEST(FillWithColor, RefusalsPostTheirErrors)
                   prefixedMessage(Severity::Error, "Color Fill: Cannot find the color in the palette !"),
                   prefixedMessage(Severity::Error, "Color Fill: Invalid parameters !"),
                   prefixedMessage(Severity::Error, "Color Fill: Invalid parameters !")}));
+}
+
+TEST(PutColorInPalettes, TheLowestEntryUnusedByImageAndSelection)
+{
+    std::vector<PaletteEntry> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(rgb(i, i, i));
+    const ImageRef image = indexedImage(4, 1, 4, palette, {0, 1, 4, 5});
+    const ImageRef selection = indexedImage(2, 1, 4, palette, {2, 3});
+    const FillColor orange{0, 128, 255};
+    // Merged, the selection covers the image's 1 and 4: 0, 2, 3, 5 are used.
+    const PalettesWithColor made = putColorInPalettes(image, selection, Rect{1, 0, 3, 1}, orange);
+    ASSERT_TRUE(made.ok);
+    EXPECT_EQ(testing::paletteOf(*made.image)[1], rgb(255, 128, 0));
+    EXPECT_EQ(testing::paletteOf(*made.selection)[1], rgb(255, 128, 0));
+    EXPECT_EQ(indicesOf(*made.selection), indicesOf(*selection));
+    auto filled = FillWithColor(made.selection.get(), &orange);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(indicesOf(*filled), (std::vector<int>{1, 1}));
+
+    // A colour the selection's palette holds changes nothing.
+    const PalettesWithColor same = putColorInPalettes(image, selection, Rect{1, 0, 3, 1}, FillColor{5, 5, 5});
+    EXPECT_TRUE(same.ok);
+    EXPECT_EQ(same.selection, selection);
+
+    // Every entry in use (the hidden pixel counts too): the command's error.
+    HeadlessHost host;
+    ScopedHost scope(host);
+    std::vector<int> all(16);
+    std::iota(all.begin(), all.end(), 0);
+    auto full = indexedImage(16, 1, 4, palette, all);
+    setOpacity(*full, 15, 0, 0);
+    EXPECT_FALSE(putColorInPalettes(nullptr, ImageRef(std::move(full)), Rect{0, 0, 16, 1}, orange).ok);
+    EXPECT_EQ(host.messages(),
+              (std::vector<std::string>{prefixedMessage(Severity::Error, "Color cannot be found in the palette !")}));
 }
 
 TEST(FillWithPattern, BlendsTiledSamplesWithTheShiftByEight)
