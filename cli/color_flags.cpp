@@ -58,8 +58,8 @@ constexpr std::array<Choice<PaletteKind>, 4> kPalettes{{{"uniform", PaletteKind:
 constexpr std::array<Choice<DitherKind>, 3> kDithers{
     {{"none", DitherKind::None}, {"diffusion", DitherKind::Diffusion}, {"pattern", DitherKind::Pattern}}};
 
-// One image converted to the mode; null with Ok when it is already in it.
-using ImageConversion = std::function<std::unique_ptr<RasterImage>(const RasterImage&, ResultCode&)>;
+// One image converted to the mode; none with Ok when it is already in it.
+using ImageConversion = std::function<ImageResult(const RasterImage&)>;
 
 // Applies a conversion to every image of a copy of the frames; the frames are
 // replaced only when all succeeded. An image shared by several frames is
@@ -74,29 +74,16 @@ ResultCode convertAllFrames(FrameList& frames, const ImageConversion& convert)
                 continue;
             auto [it, isNew] = done.try_emplace(image->get(), *image);
             if (isNew) {
-                ResultCode code = ResultCode::Ok;
-                auto result = convert(**image, code);
-                if (code != ResultCode::Ok)
-                    return code;
+                ImageResult result = convert(**image);
+                if (result.failed())
+                    return result.code;
                 if (result)
-                    it->second = std::move(result);
+                    it->second = result.take();
             }
             *image = it->second;
         }
     frames = std::move(converted);
     return ResultCode::Ok;
-}
-
-std::unique_ptr<RasterImage> toIndexed(const RasterImage& image, const IndexedOptions& options,
-                                       const PaletteTable& filePalette, ResultCode& code, const Callbacks& callbacks)
-{
-    if (options.palette != PaletteKind::FromFile)
-        return ConvertToIndexedWith(image, options, {}, code, callbacks);
-    const PaletteFileLoader loaded = [&filePalette](PaletteTable& out) {
-        out = filePalette;
-        return true;
-    };
-    return ConvertToIndexedWith(image, options, loaded, code, callbacks);
 }
 
 } // namespace
@@ -199,16 +186,12 @@ ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const 
     switch (flags.mode) {
     case ColorMode::Keep: return ResultCode::Ok;
     case ColorMode::Gray:
-        return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-            return ConvertToGrayscale(image, code, callbacks);
-        });
+        return convertAllFrames(frames, [&](const RasterImage& image) { return ConvertToGrayscale(image, callbacks); });
     case ColorMode::Rgb:
-        return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-            return ConvertToFullColor(image, code, callbacks);
-        });
+        return convertAllFrames(frames, [&](const RasterImage& image) { return ConvertToFullColor(image, callbacks); });
     case ColorMode::Bitmap:
-        return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-            return ConvertToBitmap(image, flags.bitmap.method, flags.bitmap.threshold, code, callbacks);
+        return convertAllFrames(frames, [&](const RasterImage& image) {
+            return ConvertToBitmap(image, flags.bitmap.method, flags.bitmap.threshold, callbacks);
         });
     case ColorMode::Indexed: break;
     }
@@ -217,8 +200,8 @@ ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const 
         postMessage(Severity::Error, "Cannot read the palette file \"" + flags.paletteFile.string() + "\".");
         return ResultCode::Reported;
     }
-    return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-        return toIndexed(image, flags.indexed, filePalette, code, callbacks);
+    return convertAllFrames(frames, [&](const RasterImage& image) {
+        return ConvertToIndexedWith(image, flags.indexed, &filePalette, callbacks);
     });
 }
 

@@ -121,16 +121,17 @@ int runOptimize(ArgReader& args, CliHost& host)
         ProgressScope progress("Optimizing frames...");
         std::optional<GlobalPalette> global;
         if (globalPalette) {
-            const PaletteFileLoader loadFile = [&palette](PaletteTable& table) {
-                return readPaletteFile(palette.paletteFile, table);
-            };
-            global = BuildGlobalPalette(request.frames, palette.indexed, loadFile, rc, callbacks);
-            if (!global && rc == ResultCode::Ok) {
-                postMessage(Severity::Error,
-                            palette.indexed.palette == PaletteKind::FromFile
-                                ? "Cannot read the palette file \"" + palette.paletteFile.string() + "\"."
-                                : std::string("No pixel is visible to make a palette of."));
+            PaletteTable file;
+            const bool fromFile = palette.indexed.palette == PaletteKind::FromFile;
+            if (fromFile && !readPaletteFile(palette.paletteFile, file)) {
+                postMessage(Severity::Error, "Cannot read the palette file \"" + palette.paletteFile.string() + "\".");
                 rc = ResultCode::Reported;
+            } else {
+                global = BuildGlobalPalette(request.frames, palette.indexed, fromFile ? &file : nullptr, rc, callbacks);
+                if (!global && rc == ResultCode::Ok) {
+                    postMessage(Severity::Error, "No pixel is visible to make a palette of.");
+                    rc = ResultCode::Reported;
+                }
             }
         }
         if (succeeded(rc))

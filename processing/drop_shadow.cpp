@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "core/settings.h"
 #include "processing/pixel_math.h"
 
 namespace quill {
@@ -18,29 +17,6 @@ void ShadowOptions::clamp()
     yOffset = std::clamp(yOffset, -kMaxOffset, kMaxOffset);
     opacity = std::clamp(opacity, 0, 100);
     softness = std::clamp(softness, 0, kMaxSoftness);
-}
-
-void ShadowOptions::load(SettingsStore& store)
-{
-    red = store.read(settings::kShadowRed);
-    green = store.read(settings::kShadowGreen);
-    blue = store.read(settings::kShadowBlue);
-    xOffset = store.read(settings::kShadowXOffset);
-    yOffset = store.read(settings::kShadowYOffset);
-    opacity = store.read(settings::kShadowOpacity);
-    softness = store.read(settings::kShadowSoftness);
-    clamp();
-}
-
-void ShadowOptions::store(SettingsStore& store) const
-{
-    store.write(settings::kShadowRed, red);
-    store.write(settings::kShadowGreen, green);
-    store.write(settings::kShadowBlue, blue);
-    store.write(settings::kShadowXOffset, xOffset);
-    store.write(settings::kShadowYOffset, yOffset);
-    store.write(settings::kShadowOpacity, opacity);
-    store.write(settings::kShadowSoftness, softness);
 }
 
 BlurWindow GaussianWindow(int width)

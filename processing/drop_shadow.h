@@ -14,18 +14,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "core/host.h"
 #include "core/layer_stack.h"
 #include "core/raster_image.h"
 
 namespace quill {
 
-// The "Add Drop Shadow" dialog's record (settings section of that name).
-class ShadowOptions final : public OptionsPrompt {
-public:
+// The settings of a drop shadow (the "Add Drop Shadow" dialog's values).
+struct ShadowOptions {
     static constexpr int kMaxOffset = 100;
     static constexpr int kMaxSoftness = 55;
 
@@ -36,9 +33,6 @@ public:
 
     // Every value forced into its range.
     void clamp();
-    std::string title() const override { return "Add Drop Shadow"; }
-    void load(SettingsStore& settings) override; // clamped
-    void store(SettingsStore& settings) const override;
 };
 
 // A blur window: weight(d) for a tap at distance d from the centre, and the

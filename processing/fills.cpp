@@ -61,23 +61,23 @@ PatternSample::PatternSample(const RasterImage& pattern)
     height_ = pattern.height();
 }
 
-std::unique_ptr<RasterImage> FillWithColor(const RasterImage* image, const FillColor* color)
+ImageResult FillWithColor(const RasterImage* image, const FillColor* color)
 {
     if (!image || image->isEmpty() || !color) {
         postMessage(Severity::Error, "Color Fill: Invalid parameters !");
-        return nullptr;
+        return ImageResult::none(ResultCode::Reported);
     }
     int index = 0;
     if (image->isIndexed()) {
         index = image->findPaletteColor(color->blue, color->green, color->red);
         if (index < 0) {
             postMessage(Severity::Error, "Color Fill: Cannot find the color in the palette !");
-            return nullptr;
+            return ImageResult::none(ResultCode::Reported);
         }
     }
     auto result = blankLike(*image);
     if (!result)
-        return nullptr;
+        return ImageResult::none(ResultCode::Memory);
 
     const int width = image->width();
     const int bpp = image->bitsPerPixel();
@@ -134,7 +134,7 @@ PalettesWithColor putColorInPalettes(const ImageRef& image, const ImageRef& sele
     return out;
 }
 
-std::unique_ptr<RasterImage> FillWithPattern(const RasterImage* image, const PatternSample* sampler)
+ImageResult FillWithPattern(const RasterImage* image, const PatternSample* sampler)
 {
     std::optional<PatternSample> current;
     if (!sampler && currentPattern().get()) {
@@ -143,16 +143,16 @@ std::unique_ptr<RasterImage> FillWithPattern(const RasterImage* image, const Pat
     }
     if (!image || image->isEmpty() || !sampler || !sampler->valid()) {
         postMessage(Severity::Error, "Pattern Fill: Invalid parameters !");
-        return nullptr;
+        return ImageResult::none(ResultCode::Reported);
     }
     const bool gray = image->bitsPerPixel() == 8 && image->testGrayRamp();
     if (image->bitsPerPixel() != 24 && !gray) {
         postMessage(Severity::Error, "Pattern Fill: Works only on full color or gray level images !");
-        return nullptr;
+        return ImageResult::none(ResultCode::Reported);
     }
     auto result = blankLike(*image);
     if (!result)
-        return nullptr;
+        return ImageResult::none(ResultCode::Memory);
 
     const int width = image->width();
     std::vector<uint8_t> opaque(static_cast<size_t>(width));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/image_result.h"
 #include "core/raster_image.h"
 
 namespace quill {
@@ -74,8 +75,8 @@ inline uint8_t Blend(int newValue, int oldValue, int alpha)
 // hold 0 (index 0, or black). Indexed images take the first palette entry
 // equal to the colour. Posts "Color Fill: Invalid parameters !" (no image or
 // no colour) or "Color Fill: Cannot find the color in the palette !" as
-// errors and returns null; null without a message on allocation failure.
-std::unique_ptr<RasterImage> FillWithColor(const RasterImage* image, const FillColor* color);
+// errors and returns none with Reported; Memory as usual.
+ImageResult FillWithColor(const RasterImage* image, const FillColor* color);
 
 // "Use Color..." on an indexed selection whose palette lacks the colour:
 // the colour goes into the lowest palette entry that no pixel of the
@@ -98,7 +99,8 @@ PalettesWithColor putColorInPalettes(const ImageRef& image, const ImageRef& sele
 // sample. Only 24-bit and gray images: any other mode posts "Pattern Fill:
 // Works only on full color or gray level images !". Without an image, or
 // without a sampler while no pattern is defined: "Pattern Fill: Invalid
-// parameters !". Null without a sampler uses the current pattern.
-std::unique_ptr<RasterImage> FillWithPattern(const RasterImage* image, const PatternSample* sampler = nullptr);
+// parameters !". Both give none with Reported. Without a sampler the current
+// pattern is used.
+ImageResult FillWithPattern(const RasterImage* image, const PatternSample* sampler = nullptr);
 
 } // namespace quill

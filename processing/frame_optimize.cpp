@@ -8,29 +8,13 @@
 #include "core/frame_picture.h"
 #include "core/layer_stack.h"
 #include "core/pixel_access.h"
-#include "core/settings.h"
 #include "processing/row_buffers.h"
 #include "processing/selection_ops.h"
 
 namespace quill {
 
-void OptimizeOptions::load(SettingsStore& store)
-{
-    useGlobalPalette = store.read(settings::kOptimizeGlobalPalette) != 0;
-    reducePixelCount = store.read(settings::kOptimizeReduce) != 0;
-    chosenMethod = store.read(settings::kOptimizeMethod) == 1 ? OptimizeMethod::FrameDifferencing
-                                                              : OptimizeMethod::BoundingRectangle;
-}
-
-void OptimizeOptions::store(SettingsStore& store) const
-{
-    store.write(settings::kOptimizeGlobalPalette, useGlobalPalette ? 1 : 0);
-    store.write(settings::kOptimizeReduce, reducePixelCount ? 1 : 0);
-    store.write(settings::kOptimizeMethod, chosenMethod == OptimizeMethod::FrameDifferencing ? 1 : 2);
-}
-
 std::optional<GlobalPalette> BuildGlobalPalette(const FrameList& frames, const IndexedOptions& options,
-                                                const PaletteFileLoader& loadPalette, ResultCode& code,
+                                                const PaletteTable* filePalette, ResultCode& code,
                                                 const Callbacks& callbacks)
 {
     code = ResultCode::Ok;
@@ -48,7 +32,7 @@ std::optional<GlobalPalette> BuildGlobalPalette(const FrameList& frames, const I
         if (f.floating)
             pixels.add(*f.floating);
     }
-    auto palette = BuildPaletteByKind(pixels, options, loadPalette, code, callbacks);
+    auto palette = BuildPaletteByKind(pixels, options, filePalette, code, callbacks);
     if (!palette)
         return std::nullopt;
     return GlobalPalette{*palette, options.dither};
@@ -396,14 +380,14 @@ ResultCode mapFramesOnto(const GlobalPalette& global, const Callbacks& callbacks
         if (!mergeFrameSelection(f, merged))
             return ResultCode::Memory;
         if (merged.image) {
-            ResultCode code = ResultCode::Ok;
-            auto mapped = ConvertToPaletteKind(*merged.image, global.palette.entries.data(), global.palette.count,
-                                               global.dither, code, Callbacks{callbacks.abort, nullptr});
+            ImageResult mapped =
+                ConvertToPaletteKind(*merged.image, global.palette.entries.data(), global.palette.count, global.dither,
+                                     Callbacks{callbacks.abort, nullptr});
             if (!mapped)
-                return code == ResultCode::Ok ? ResultCode::Internal : code;
+                return mapped.failed() ? mapped.code : ResultCode::Internal;
             f.floating = nullptr;
             f.floatRect = Rect{};
-            place(f, std::move(mapped), merged.left, merged.top);
+            place(f, mapped.take(), merged.left, merged.top);
         }
         if (callbacks.aborted())
             return ResultCode::Aborted;

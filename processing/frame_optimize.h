@@ -5,10 +5,8 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "core/frame.h"
-#include "core/host.h"
 #include "core/progress.h"
 #include "core/result_code.h"
 #include "processing/conversion_options.h"
@@ -23,22 +21,6 @@ enum class OptimizeMethod : int {
     BoundingRectangle = 2, // the changed rectangle only
 };
 
-// The "Frame Optimization" dialog's record, settings "Optimization Option".
-class OptimizeOptions final : public OptionsPrompt {
-public:
-    bool useGlobalPalette = false;
-    bool reducePixelCount = false;
-    OptimizeMethod chosenMethod = OptimizeMethod::FrameDifferencing; // 1 or 2; kept while reduction is off
-
-    // What the optimization runs with: None while the reduction box is off.
-    OptimizeMethod method() const { return reducePixelCount ? chosenMethod : OptimizeMethod::None; }
-
-    std::string title() const override { return "Frame Optimization"; }
-    // A stored method other than 1 reads as 2.
-    void load(SettingsStore& settings) override;
-    void store(SettingsStore& settings) const override;
-};
-
 // The shared palette of "Use global color palette" and how frames are mapped
 // onto it (a pattern dither ignores the palette).
 struct GlobalPalette {
@@ -51,7 +33,7 @@ struct GlobalPalette {
 // and floating selection. Pattern dither needs no palette (an empty table).
 // Nothing when the palette cannot be made (see BuildPaletteByKind).
 std::optional<GlobalPalette> BuildGlobalPalette(const FrameList& frames, const IndexedOptions& options,
-                                                const PaletteFileLoader& loadPalette, ResultCode& code,
+                                                const PaletteTable* filePalette, ResultCode& code,
                                                 const Callbacks& callbacks = {});
 
 // The optimized frame list (same count; each frame keeps its delay and

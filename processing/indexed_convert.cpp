@@ -8,15 +8,14 @@
 
 namespace quill {
 
-std::unique_ptr<RasterImage> ConvertToPaletteKind(const RasterImage& source, const PaletteEntry* palette, int count,
-                                                  DitherKind dither, ResultCode& code, const Callbacks& callbacks)
+ImageResult ConvertToPaletteKind(const RasterImage& source, const PaletteEntry* palette, int count, DitherKind dither,
+                                 const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     if (count > 256 || count <= 0)
-        return nullptr;
+        return ImageResult::none();
     if (dither == DitherKind::Pattern)
-        return count <= 16 ? PatternDither8(source, code, callbacks) : PatternDither216(source, code, callbacks);
-    return MapToPalette(source, count, palette, dither == DitherKind::Diffusion, code, callbacks);
+        return count <= 16 ? PatternDither8(source, callbacks) : PatternDither216(source, callbacks);
+    return MapToPalette(source, count, palette, dither == DitherKind::Diffusion, callbacks);
 }
 
 std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count)
@@ -33,7 +32,7 @@ std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count)
 }
 
 std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const IndexedOptions& options,
-                                               const PaletteFileLoader& loadPalette, ResultCode& code,
+                                               const PaletteTable* filePalette, ResultCode& code,
                                                const Callbacks& callbacks)
 {
     code = ResultCode::Ok;
@@ -43,17 +42,19 @@ std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const Indexe
         return std::nullopt;
     switch (options.palette) {
     case PaletteKind::FromFile:
-        if (!loadPalette || !loadPalette(palette))
+        if (!filePalette)
             return std::nullopt;
+        palette = *filePalette;
         count = palette.count;
         break;
-    case PaletteKind::Adaptive:
-        count = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
-        if (count == kAdaptivePaletteAborted)
-            code = ResultCode::Aborted;
-        if (count <= 0)
+    case PaletteKind::Adaptive: {
+        const AdaptivePalette built = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
+        code = built.code;
+        if (built.code != ResultCode::Ok || built.count <= 0)
             return std::nullopt;
+        count = built.count;
         break;
+    }
     default: palette = *fixedPaletteFor(options.palette, count); break;
     }
     // The table always holds 256 entries: a stored count larger than a fixed
@@ -62,31 +63,20 @@ std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const Indexe
     return palette;
 }
 
-std::unique_ptr<RasterImage> ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
-                                                  const PaletteFileLoader& loadPalette, ResultCode& code,
-                                                  const Callbacks& callbacks)
+ImageResult ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
+                                 const PaletteTable* filePalette, const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     if (options.colorCount > 256 || source.isEmpty())
-        return nullptr;
+        return ImageResult::none();
     if (options.dither == DitherKind::Pattern)
-        return ConvertToPaletteKind(source, nullptr, options.colorCount, options.dither, code, callbacks);
+        return ConvertToPaletteKind(source, nullptr, options.colorCount, options.dither, callbacks);
     PixelSource pixels(1);
     pixels.add(source);
-    const auto palette = BuildPaletteByKind(pixels, options, loadPalette, code, callbacks);
+    ResultCode code = ResultCode::Ok;
+    const auto palette = BuildPaletteByKind(pixels, options, filePalette, code, callbacks);
     if (!palette)
-        return nullptr;
-    return ConvertToPaletteKind(source, palette->entries.data(), palette->count, options.dither, code, callbacks);
-}
-
-std::unique_ptr<RasterImage> ConvertToIndexed(const RasterImage& source, const PaletteFileLoader& loadPalette,
-                                              ResultCode& code, const Callbacks& callbacks)
-{
-    code = ResultCode::Ok;
-    const auto options = promptIndexedOptions();
-    if (!options)
-        return nullptr;
-    return ConvertToIndexedWith(source, *options, loadPalette, code, callbacks);
+        return ImageResult::none(code);
+    return ConvertToPaletteKind(source, palette->entries.data(), palette->count, options.dither, callbacks);
 }
 
 } // namespace quill

@@ -70,8 +70,10 @@ MergedSelection mergeSelection(const RasterImage* base, const RasterImage* float
     const bool haveBase = base && !base->isEmpty();
     const bool haveFloating = floating && !floating->isEmpty();
     if (!haveBase || !haveFloating) {
-        if (haveBase || haveFloating)
+        if (haveBase || haveFloating) {
             result.image = (haveBase ? base : floating)->clone();
+            result.code = result.image ? ResultCode::Ok : ResultCode::Memory;
+        }
         return result;
     }
     const int baseX = std::max(0, -left);
@@ -80,13 +82,17 @@ MergedSelection mergeSelection(const RasterImage* base, const RasterImage* float
     const int floatY = std::max(0, top);
     const int64_t width = std::max<int64_t>(int64_t(baseX) + base->width(), int64_t(floatX) + floating->width());
     const int64_t height = std::max<int64_t>(int64_t(baseY) + base->height(), int64_t(floatY) + floating->height());
-    if (width > RasterImage::kMaxSide || height > RasterImage::kMaxSide)
+    if (width > RasterImage::kMaxSide || height > RasterImage::kMaxSide) {
+        result.code = ResultCode::Memory;
         return result;
+    }
 
     const bool byIndex = base->bitsPerPixel() <= 8 && floating->bitsPerPixel() == base->bitsPerPixel();
     result.image = byIndex ? mergeIndexed(*base, *floating, int(width), int(height), baseX, baseY, floatX, floatY)
                            : compositeInto24(*base, *floating, int(width), int(height), baseX, baseY, floatX, floatY);
-    if (result.image && result.image->maskState() == MaskState::Opaque)
+    if (!result.image)
+        result.code = ResultCode::Memory;
+    else if (result.image->maskState() == MaskState::Opaque)
         result.image->releaseMask();
     result.dx = -baseX;
     result.dy = -baseY;

@@ -5,11 +5,13 @@
 
 #include "core/frame.h"
 #include "core/raster_image.h"
+#include "core/result_code.h"
 
 namespace quill {
 
 struct MergedSelection {
-    std::unique_ptr<RasterImage> image; // null when neither input exists or on allocation failure
+    std::unique_ptr<RasterImage> image; // null when neither input exists (code Ok) or on failure
+    ResultCode code = ResultCode::Ok;   // Memory when the merged image cannot be made
     // How far the merged image's origin lies left of / above the base's
     // origin (0 or negative): the frame position moves by this much.
     int dx = 0;

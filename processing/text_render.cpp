@@ -5,7 +5,6 @@
 
 #include "core/pixel_access.h"
 #include "core/result_code.h"
-#include "core/settings.h"
 
 namespace quill {
 
@@ -14,28 +13,6 @@ int TextOptions::clampPointSize(int size) { return size < 2 ? 1 : std::min(size,
 FontSpec TextOptions::fontSpec() const
 {
     return FontSpec{fontName, clampPointSize(pointSize), bold, italic, underline, strikeout};
-}
-
-void TextOptions::load(SettingsStore& store)
-{
-    text = store.read(settings::kTextText);
-    fontName = store.read(settings::kTextFontName);
-    pointSize = clampPointSize(store.read(settings::kTextFontSize));
-    bold = store.read(settings::kTextBold) != 0;
-    italic = store.read(settings::kTextItalic) != 0;
-    underline = store.read(settings::kTextUnderline) != 0;
-    strikeout = store.read(settings::kTextStrikeout) != 0;
-}
-
-void TextOptions::store(SettingsStore& store) const
-{
-    store.write(settings::kTextText, text);
-    store.write(settings::kTextFontName, fontName);
-    store.write(settings::kTextFontSize, clampPointSize(pointSize));
-    store.write(settings::kTextBold, bold ? 1 : 0);
-    store.write(settings::kTextItalic, italic ? 1 : 0);
-    store.write(settings::kTextUnderline, underline ? 1 : 0);
-    store.write(settings::kTextStrikeout, strikeout ? 1 : 0);
 }
 
 namespace {
@@ -154,18 +131,21 @@ std::unique_ptr<RasterImage> CropTextToInk(const RasterImage& textImage, const R
     return image;
 }
 
-std::unique_ptr<RasterImage> RenderText(TextRasterizer& fonts, const TextOptions& options, const RasterImage* target)
+ImageResult RenderText(TextRasterizer& fonts, const TextOptions& options, const RasterImage* target)
 {
     if (options.text.empty())
-        return nullptr;
+        return ImageResult::none();
     FontSpec font = options.fontSpec();
     const auto family = resolveFontFamily(fonts, font.family);
     if (!family)
-        return nullptr;
+        return ImageResult::none(ResultCode::Reported);
     font.family = *family;
     const bool fullColor = target && !target->isEmpty() && target->bitsPerPixel() == 24;
     const auto shape = RenderTextMask(fonts, font, options.text, fullColor ? 24 : 1);
-    return shape ? CropTextToInk(*shape, target) : nullptr;
+    if (!shape)
+        return ImageResult::none();
+    auto cropped = CropTextToInk(*shape, target);
+    return cropped ? ImageResult(std::move(cropped)) : ImageResult::none();
 }
 
 } // namespace quill

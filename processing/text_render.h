@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/host.h"
+#include "core/image_result.h"
 #include "core/raster_image.h"
 
 namespace quill {
@@ -55,9 +55,8 @@ public:
 // fonts-dejavu-core is part of the install).
 inline constexpr const char* kFallbackFontFamily = "DejaVu Sans";
 
-// The "Add Text" dialog's record, settings section "Add Text Dialog".
-class TextOptions final : public OptionsPrompt {
-public:
+// The settings of "Add Text" (the dialog's values).
+struct TextOptions {
     static constexpr int kMaxPointSize = 100;
 
     std::string text;
@@ -71,9 +70,6 @@ public:
     // Sizes below 2 become 1, above 100 become 100.
     static int clampPointSize(int size);
     FontSpec fontSpec() const;
-    std::string title() const override { return "Add Text"; }
-    void load(SettingsStore& settings) override;
-    void store(SettingsStore& settings) const override;
 };
 
 // The installed family matching name (case ignored). A name that is not
@@ -96,7 +92,8 @@ std::unique_ptr<RasterImage> CropTextToInk(const RasterImage& textImage, const R
 
 // The whole of "Add Text" before the document takes it: the font resolved,
 // the text rendered for the target's mode (anti-aliased for a 24-bit target,
-// bilevel otherwise) and cropped to its ink.
-std::unique_ptr<RasterImage> RenderText(TextRasterizer& fonts, const TextOptions& options, const RasterImage* target);
+// bilevel otherwise) and cropped to its ink. None with Ok for empty text or
+// text without ink; Reported when no font is installed (the message is out).
+ImageResult RenderText(TextRasterizer& fonts, const TextOptions& options, const RasterImage* target);
 
 } // namespace quill

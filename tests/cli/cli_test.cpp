@@ -1,19 +1,15 @@
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "formats/image_file.h"
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
 #include "processing/rotate.h"
+#include "tests/cli/run_quill.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace quill {
 namespace {
@@ -21,37 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::fileText;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testing::Outcome;
 
-// Runs quill with the arguments, stdout and stderr taken into files.
 Outcome quill(const testing::TempDir& dir, std::vector<std::string> args)
 {
-    args.insert(args.begin(), QUILL_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const fs::path out = dir / "stdout.txt";
-    const fs::path err = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = fileText(out);
-    run.err = fileText(err);
-    return run;
+    return testing::runQuill(dir, std::move(args));
 }
 
 ImageRef readBack(const fs::path& path)

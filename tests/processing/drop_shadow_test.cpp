@@ -126,21 +126,5 @@ TEST(DropShadow, EmptyShadowsAndOtherModesGiveNothing)
     EXPECT_FALSE(ShadowWorkingSet::build(*testing::makePatternImage(4, 4, 8)));
 }
 
-TEST(ShadowOptions, LoadClampsEveryValue)
-{
-    MemorySettings store;
-    ShadowOptions o;
-    o.load(store);
-    EXPECT_EQ(o.opacity, 50);
-    EXPECT_EQ(o.softness, 10);
-    store.write(settings::kShadowRed, 300);
-    store.write(settings::kShadowXOffset, -150);
-    store.write(settings::kShadowSoftness, 99);
-    o.load(store);
-    EXPECT_EQ(o.red, 255);
-    EXPECT_EQ(o.xOffset, -100);
-    EXPECT_EQ(o.softness, 55);
-}
-
 } // namespace
 } // namespace quill

@@ -199,18 +199,5 @@ TEST(OptimizeFrames, AbortLeavesNothing)
     EXPECT_EQ(out.size(), 1u);
 }
 
-TEST(OptimizeOptions, StoredMethodOtherThanOneReadsAsTwo)
-{
-    MemorySettings store;
-    OptimizeOptions options;
-    options.load(store);
-    EXPECT_EQ(options.method(), OptimizeMethod::None);
-    EXPECT_EQ(options.chosenMethod, OptimizeMethod::FrameDifferencing);
-    store.write(settings::kOptimizeMethod, 7);
-    store.write(settings::kOptimizeReduce, 1);
-    options.load(store);
-    EXPECT_EQ(options.method(), OptimizeMethod::BoundingRectangle);
-}
-
 } // namespace
 } // namespace quill

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/host.h"
 #include "core/pixel_access.h"
 #include "processing/freetype_text.h"
 #include "tests/support/color_fixtures.h"
@@ -40,14 +41,10 @@ TEST(TextOptions, SizesAreForcedIntoOneToHundred)
 {
     for (auto [size, want] : {std::pair{0, 1}, {1, 1}, {2, 2}, {36, 36}, {100, 100}, {150, 100}, {-4, 1}})
         EXPECT_EQ(TextOptions::clampPointSize(size), want) << size;
-    MemorySettings store;
     TextOptions options;
-    options.load(store);
-    EXPECT_EQ(options.pointSize, 36);
-    store.write(settings::kTextFontSize, 150);
-    store.write(settings::kTextBold, 1);
-    options.load(store);
-    EXPECT_EQ(options.pointSize, 100);
+    options.pointSize = 150;
+    options.bold = true;
+    EXPECT_EQ(options.fontSpec().pointSize, 100);
     EXPECT_TRUE(options.fontSpec().bold);
 }
 
