@@ -1,6 +1,7 @@
 // quill edit INPUT -o OUTPUT [operations]: reads an image or animation into
 // a document, runs the edit operations on it in order and writes the result
 // in the format of OUTPUT's extension.
+#include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
@@ -13,6 +14,7 @@ namespace quill::cli {
 
 namespace {
 constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [options]\n"
+                               "       quill edit INPUT --count-colors\n"
                                "\n"
                                "Reads INPUT, applies the operations in the order given and writes\n"
                                "OUTPUT in the format of its extension.\n"
@@ -65,7 +67,8 @@ int runEdit(ArgReader& args, CliHost& host)
     }
     if (!finishEditFlags(edits, error))
         return usageError(error, usage);
-    if (input.empty() || output.empty())
+    const bool reportOnly = onlyReports(edits.ops);
+    if (input.empty() || (output.empty() && !reportOnly))
         return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
     const Callbacks callbacks = appProgress().callbacks();
@@ -82,7 +85,10 @@ int runEdit(ArgReader& args, CliHost& host)
     document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
         ProgressScope progress("Editing");
-        rc = applyEdits(document, edits.ops, callbacks, error);
+        rc = applyEdits(document, edits.ops, callbacks, error, [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        });
     }
     if (rc == ResultCode::Aborted)
         return exitCodeFor(rc, input);
@@ -90,6 +96,8 @@ int runEdit(ArgReader& args, CliHost& host)
         postMessage(Severity::Error, error);
         return kExitFailed;
     }
+    if (output.empty())
+        return kExitOk;
     if (document.allFramesEmpty()) {
         postMessage(Severity::Error, "nothing is left to save: every frame became transparent");
         return kExitFailed;

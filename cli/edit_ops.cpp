@@ -1,11 +1,17 @@
 #include "cli/edit_ops.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
+#include "edit/routine_commands.h"
+#include "formats/image_file.h"
 #include "processing/canvas.h"
+#include "processing/color_census.h"
+#include "processing/freetype_text.h"
 #include "processing/rotate.h"
+#include "processing/selection_ops.h"
 
 namespace quill::cli {
 
@@ -27,6 +33,23 @@ const char* const kEditFlagsHelp =
     "  --contrast C          -128..128 (not 1-bit)\n"
     "  --transparency L      0 (invisible) .. 64 (unchanged) .. 128 (opaque) (24-bit only)\n"
     "  --invert              invert the colours (of the palette for indexed colour)\n"
+    "  --fill COLOR          paint the selection (else the whole image) in #rrggbb or a\n"
+    "                        colour name; indexed images take it into a free palette entry\n"
+    "  --fill-pattern FILE   blend the picture of FILE, tiled, over the selection (else the\n"
+    "                        image) (24-bit and gray)\n"
+    "  --text STRING         the text becomes the floating selection at the frame's\n"
+    "                        top-left (the old selection is merged first); after it:\n"
+    "    --font NAME         an installed font family (default DejaVu Sans)\n"
+    "    --size N            1..100 points at 96 dpi (default 36)\n"
+    "    --bold, --italic, --underline, --strikeout\n"
+    "  --shadow DX,DY[,OPACITY[,SOFTNESS[,COLOR]]]\n"
+    "                        a drop shadow behind the selection (else the image), offset\n"
+    "                        -100..100 each, opacity 0..100 (default 50), softness 0..55\n"
+    "                        (default 10), colour default black (24-bit only)\n"
+    "  --remove-unused-colors   reorder the palette by use, unused entries last\n"
+    "                        (4- and 8-bit indexed images)\n"
+    "  --count-colors        print each frame's number of distinct colours; with only\n"
+    "                        this, no -o is needed\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
@@ -260,6 +283,139 @@ Parsed takeTransparency(std::string_view flag, ArgReader& args, EditFlags&, Edit
     return Parsed::NewOp;
 }
 
+Parsed takeFill(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto color = parseColorValue(*v);
+    if (!color) {
+        error = std::string(flag) + " takes " + kColorValueHint + ", not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Fill;
+    op.color = *color;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeFillPattern(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::FillPattern;
+    op.patternFile = std::string(*v);
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeText(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    if (v->empty()) {
+        error = "--text takes a text that is not empty";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Text;
+    op.text.text = std::string(*v);
+    op.flag = joined(flag, "'" + std::string(*v) + "'");
+    return Parsed::NewOp;
+}
+
+// --font, --size and the style flags belong to the --text right before them.
+Parsed takeTextStyle(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
+{
+    if (out.ops.empty() || out.ops.back().kind != EditKind::Text) {
+        error = std::string(flag) + " belongs to a --text: give it right after one";
+        return Parsed::Error;
+    }
+    TextOptions& text = out.ops.back().text;
+    if (flag == "--font") {
+        const auto v = args.value(flag, error);
+        if (!v)
+            return Parsed::Error;
+        text.fontName = std::string(*v);
+    } else if (flag == "--size") {
+        const auto v = args.intValue(flag, 1, TextOptions::kMaxPointSize, error);
+        if (!v)
+            return Parsed::Error;
+        text.pointSize = *v;
+    } else {
+        (flag == "--bold"        ? text.bold
+         : flag == "--italic"    ? text.italic
+         : flag == "--underline" ? text.underline
+                                 : text.strikeout) = true;
+    }
+    return Parsed::Amended;
+}
+
+// DX,DY[,OPACITY[,SOFTNESS[,COLOR]]]
+Parsed takeShadow(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    std::vector<std::string_view> parts;
+    for (std::string_view rest = *v;;) {
+        const size_t comma = rest.find(',');
+        parts.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    ShadowOptions& shadow = op.shadow;
+    struct Field {
+        int* value;
+        int lowest, highest;
+    };
+    const Field fields[] = {{&shadow.xOffset, -ShadowOptions::kMaxOffset, ShadowOptions::kMaxOffset},
+                            {&shadow.yOffset, -ShadowOptions::kMaxOffset, ShadowOptions::kMaxOffset},
+                            {&shadow.opacity, 0, 100},
+                            {&shadow.softness, 0, ShadowOptions::kMaxSoftness}};
+    bool valid = parts.size() >= 2 && parts.size() <= 5;
+    for (size_t i = 0; valid && i < parts.size() && i < 4; ++i) {
+        const auto n = ArgReader::parseInt(parts[i]);
+        valid = n && *n >= fields[i].lowest && *n <= fields[i].highest;
+        if (valid)
+            *fields[i].value = *n;
+    }
+    if (valid && parts.size() == 5) {
+        const auto color = parseColorValue(parts[4]);
+        valid = bool(color);
+        if (color) {
+            shadow.red = color->red;
+            shadow.green = color->green;
+            shadow.blue = color->blue;
+        }
+    }
+    if (!valid) {
+        error = "--shadow takes DX,DY[,OPACITY[,SOFTNESS[,COLOR]]]: offsets -100..100, opacity 0..100, "
+                "softness 0..55, a colour as " +
+                std::string(kColorValueHint) + "; not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Shadow;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeRemoveUnusedColors(std::string_view flag, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::RemoveUnusedColors;
+    op.flag = std::string(flag);
+    return Parsed::NewOp;
+}
+
+Parsed takeCountColors(std::string_view flag, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::CountColors;
+    op.flag = std::string(flag);
+    return Parsed::NewOp;
+}
+
 Parsed takeFrames(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
 {
     const auto v = args.value(flag, error);
@@ -288,6 +444,18 @@ constexpr std::pair<const char*, FlagParser> kFlagTable[] = {
     {"--contrast", takeTone},
     {"--transparency", takeTransparency},
     {"--invert", takeInvert},
+    {"--fill", takeFill},
+    {"--fill-pattern", takeFillPattern},
+    {"--text", takeText},
+    {"--font", takeTextStyle},
+    {"--size", takeTextStyle},
+    {"--bold", takeTextStyle},
+    {"--italic", takeTextStyle},
+    {"--underline", takeTextStyle},
+    {"--strikeout", takeTextStyle},
+    {"--shadow", takeShadow},
+    {"--remove-unused-colors", takeRemoveUnusedColors},
+    {"--count-colors", takeCountColors},
 };
 
 } // namespace
@@ -332,7 +500,33 @@ bool checkEditFrames(const EditFlags& flags, int frameCount, std::string& error)
 
 namespace {
 
-edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Callbacks& callbacks)
+// The first frame of an image file as a fill pattern (its selection merged).
+ImageRef readPattern(const std::filesystem::path& file)
+{
+    ImageFileRequest request;
+    request.fileName = file;
+    if (!succeeded(readImageFile(request)) || request.frames.empty())
+        return nullptr;
+    PlacedImage picture;
+    return mergeFrameSelection(request.frames.front(), picture) ? picture.image : nullptr;
+}
+
+edit::CommandResult countColors(const AnimatedDocument& document, const edit::FrameScope& scope,
+                                const Callbacks& callbacks, const std::function<void(const std::string&)>& print)
+{
+    const auto frames = scope.resolve(document);
+    for (int i : frames.value_or(std::vector<int>{})) {
+        const int64_t count = edit::countColors(document, i, Callbacks{callbacks.abort, nullptr});
+        if (count < 0)
+            return edit::CommandResult::failed(ResultCode::Aborted, i);
+        if (print)
+            print("frame " + std::to_string(i) + ": " + uniqueColorsMessage(count));
+    }
+    return edit::CommandResult::nothing();
+}
+
+edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Callbacks& callbacks,
+                          const std::function<void(const std::string&)>& print)
 {
     const edit::FrameScope scope = op.frames ? edit::FrameScope::chosen(*op.frames) : edit::FrameScope::all();
     auto run = [&](const edit::ImageCommand& command) {
@@ -349,6 +543,22 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
     case EditKind::Tone: return run(edit::brightnessContrastCommand(op.brightness, op.contrast));
     case EditKind::Transparency: return run(edit::transparencyCommand(op.level));
     case EditKind::Invert: return run(edit::invertCommand());
+    case EditKind::Fill: return edit::useColor(document, FillColor{op.color.blue, op.color.green, op.color.red}, scope);
+    case EditKind::FillPattern: {
+        const ImageRef pattern = readPattern(op.patternFile);
+        if (!pattern)
+            return edit::CommandResult::failed(ResultCode::Reported, -1, "the pattern file cannot be read");
+        return run(edit::usePatternCommand(pattern));
+    }
+    case EditKind::Text: {
+        TextRasterizer* fonts = systemTextRasterizer();
+        if (!fonts)
+            return edit::CommandResult::failed(ResultCode::Internal, -1, "no font rasterizer could start");
+        return edit::addText(document, op.text, *fonts, scope);
+    }
+    case EditKind::Shadow: return edit::addDropShadow(document, op.shadow, scope);
+    case EditKind::RemoveUnusedColors: return edit::removeUnusedColors(document, scope);
+    case EditKind::CountColors: return countColors(document, scope, callbacks, print);
     }
     return edit::CommandResult::refused("unknown operation");
 }
@@ -369,12 +579,18 @@ std::string describe(const std::string& what, const edit::CommandResult& result,
 
 } // namespace
 
+bool onlyReports(const std::vector<EditOp>& ops)
+{
+    return !ops.empty() &&
+           std::all_of(ops.begin(), ops.end(), [](const EditOp& op) { return op.kind == EditKind::CountColors; });
+}
+
 ResultCode applyEdits(AnimatedDocument& document, const std::vector<EditOp>& ops, const Callbacks& callbacks,
-                      std::string& error)
+                      std::string& error, const std::function<void(const std::string&)>& print)
 {
     bool typedCanvas = false;
     for (const EditOp& op : ops) {
-        const edit::CommandResult result = runOp(document, op, callbacks);
+        const edit::CommandResult result = runOp(document, op, callbacks, print);
         if (!result) {
             error = describe(op.flag, result, document.frameCount());
             if (op.kind == EditKind::Resize && result.code == ResultCode::ColorMode)

@@ -7,9 +7,9 @@
 #include "cli/commands.h"
 #include "cli/gif_flags.h"
 #include "core/progress.h"
+#include "edit/routine_commands.h"
 #include "formats/document_io.h"
 #include "formats/palette/palette_file.h"
-#include "processing/frame_optimize.h"
 
 namespace quill::cli {
 
@@ -116,32 +116,30 @@ int runOptimize(ArgReader& args, CliHost& host)
     if (!succeeded(rc))
         return exitCodeFor(rc, input);
 
-    FrameList optimized;
-    {
-        ProgressScope progress("Optimizing frames...");
-        std::optional<GlobalPalette> global;
-        if (globalPalette) {
+    std::optional<edit::GlobalPaletteRequest> globalRequest;
+    if (globalPalette) {
+        globalRequest.emplace();
+        globalRequest->options = palette.indexed;
+        if (palette.indexed.palette == PaletteKind::FromFile) {
             PaletteTable file;
-            const bool fromFile = palette.indexed.palette == PaletteKind::FromFile;
-            if (fromFile && !readPaletteFile(palette.paletteFile, file)) {
+            if (!readPaletteFile(palette.paletteFile, file)) {
                 postMessage(Severity::Error, "Cannot read the palette file \"" + palette.paletteFile.string() + "\".");
-                rc = ResultCode::Reported;
-            } else {
-                global = BuildGlobalPalette(request.frames, palette.indexed, fromFile ? &file : nullptr, rc, callbacks);
-                if (!global && rc == ResultCode::Ok) {
-                    postMessage(Severity::Error, "No pixel is visible to make a palette of.");
-                    rc = ResultCode::Reported;
-                }
+                return kExitFailed;
             }
+            globalRequest->filePalette = file;
         }
-        if (succeeded(rc))
-            rc = OptimizeFrames(request.frames, request.screenWidth, request.screenHeight, method,
-                                global ? &*global : nullptr, callbacks, optimized);
     }
-    if (!succeeded(rc))
-        return exitCodeFor(rc, input);
+    AnimatedDocument document;
+    document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
+    const edit::CommandResult result = edit::optimizeFrames(document, method, globalRequest, callbacks);
+    if (!result && !result.reason.empty()) {
+        postMessage(Severity::Error, input.string() + ": " + result.reason);
+        return kExitFailed;
+    }
+    if (!result)
+        return exitCodeFor(result.code, input);
 
-    request.frames = std::move(optimized);
+    request.frames = document.frames();
     request.fileName = output;
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);

@@ -269,7 +269,9 @@ CommandResult optimizeFrames(AnimatedDocument& document, OptimizeMethod method,
         global = BuildGlobalPalette(state.frames, palette->options,
                                     palette->filePalette ? &*palette->filePalette : nullptr, code, callbacks);
         if (!global)
-            return CommandResult::failed(code, -1, code == ResultCode::Ok ? "no palette could be made" : "");
+            return code == ResultCode::Ok
+                       ? CommandResult::failed(ResultCode::Internal, -1, "no visible pixel to make a palette of")
+                       : CommandResult::failed(code);
     }
     FrameList optimized;
     const ResultCode code = OptimizeFrames(state.frames, state.screenWidth, state.screenHeight, method,
