@@ -93,7 +93,15 @@ void SeparableWindowBlur(const uint8_t* source, uint8_t* result, int width, int 
                 packed[size_t(y) * size_t(width) + size_t(x)];
 }
 
-std::unique_ptr<ShadowWorkingSet> ShadowWorkingSet::build(const RasterImage& selection)
+namespace {
+
+constexpr int kMargin = 55;  // blur room around the shape
+constexpr int kOrigin = 100; // the shadow's place in the stack for offset 0
+constexpr int kSelectionAt = kOrigin + kMargin;
+
+} // namespace
+
+std::unique_ptr<ShadowWorkingSet> BuildShadowWorkingSet(const RasterImage& selection)
 {
     if (selection.isEmpty() || selection.bitsPerPixel() != 24)
         return nullptr;
@@ -114,13 +122,13 @@ std::unique_ptr<ShadowWorkingSet> ShadowWorkingSet::build(const RasterImage& sel
     return set;
 }
 
-void ShadowWorkingSet::update(const ShadowOptions& given)
+void UpdateShadow(ShadowWorkingSet& set, const ShadowOptions& given)
 {
     ShadowOptions options = given;
     options.clamp();
-    const int w = shadow_.width();
-    const int h = shadow_.height();
-    ImageLock lock(shadow_);
+    const int w = set.shadow_.width();
+    const int h = set.shadow_.height();
+    ImageLock lock(set.shadow_);
     uint8_t* pixels = lock.pixels();
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
         pixels[3 * i] = uint8_t(options.red);
@@ -130,59 +138,59 @@ void ShadowWorkingSet::update(const ShadowOptions& given)
     uint8_t* mask = lock.mask();
     if (options.softness > 0) {
         const BlurWindow window = GaussianWindow(options.softness);
-        SeparableWindowBlur(shape_.data(), mask, w, h, 1, w, window, window);
+        SeparableWindowBlur(set.shape_.data(), mask, w, h, 1, w, window, window);
     } else {
-        std::copy(shape_.begin(), shape_.end(), mask);
+        std::copy(set.shape_.begin(), set.shape_.end(), mask);
     }
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
         mask[i] = uint8_t(std::clamp(mask[i] * options.opacity / 100, 0, 255));
 
-    xOffset_ = options.xOffset;
-    yOffset_ = options.yOffset;
-    stack_.init(w + 2 * kOrigin, h + 2 * kOrigin);
-    stack_.addImage(shadow_, int16_t(kOrigin + xOffset_), int16_t(kOrigin + yOffset_));
-    stack_.addImage(selection_, int16_t(kSelectionAt), int16_t(kSelectionAt));
+    set.xOffset_ = options.xOffset;
+    set.yOffset_ = options.yOffset;
+    set.stack_.init(w + 2 * kOrigin, h + 2 * kOrigin);
+    set.stack_.addImage(set.shadow_, int16_t(kOrigin + set.xOffset_), int16_t(kOrigin + set.yOffset_));
+    set.stack_.addImage(set.selection_, int16_t(kSelectionAt), int16_t(kSelectionAt));
 }
 
-ShadowedSelection ShadowWorkingSet::compose()
+ShadowedSelection ComposeShadow(ShadowWorkingSet& set)
 {
     // The shadow's non-zero part, in stack coordinates (right/bottom exclusive).
-    Rect ink{shadow_.width(), shadow_.height(), 0, 0};
+    Rect ink{set.shadow_.width(), set.shadow_.height(), 0, 0};
     {
-        ConstImageLock lock(shadow_);
-        for (int y = 0; y < shadow_.height(); ++y) {
+        ConstImageLock lock(set.shadow_);
+        for (int y = 0; y < set.shadow_.height(); ++y) {
             const uint8_t* m = lock.maskRow(y);
-            for (int x = 0; x < shadow_.width(); ++x)
+            for (int x = 0; x < set.shadow_.width(); ++x)
                 if (m[x])
                     ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
                            std::max(ink.bottom, y + 1)};
         }
     }
-    if (ink.left >= ink.right || stack_.count() != 2)
+    if (ink.left >= ink.right || set.stack_.count() != 2)
         return {};
-    const int sx = kOrigin + xOffset_;
-    const int sy = kOrigin + yOffset_;
+    const int sx = kOrigin + set.xOffset_;
+    const int sy = kOrigin + set.yOffset_;
     const Rect all{std::min(ink.left + sx, kSelectionAt), std::min(ink.top + sy, kSelectionAt),
-                   std::max(ink.right + sx, kSelectionAt + selection_.width()),
-                   std::max(ink.bottom + sy, kSelectionAt + selection_.height())};
+                   std::max(ink.right + sx, kSelectionAt + set.selection_.width()),
+                   std::max(ink.bottom + sy, kSelectionAt + set.selection_.height())};
     auto image = RasterImage::make(all.right - all.left, all.bottom - all.top, 24);
     if (!image || !image->createMask())
         return {};
     {
         ImageLock lock(*image);
-        stack_.render(Rect{all.left, all.top, all.right - 1, all.bottom - 1}, lock.pixels(), image->rowBytes(),
-                      lock.mask(), image->maskRowBytes());
+        set.stack_.render(Rect{all.left, all.top, all.right - 1, all.bottom - 1}, lock.pixels(), image->rowBytes(),
+                          lock.mask(), image->maskRowBytes());
     }
     return {std::move(image), all.left - kSelectionAt, all.top - kSelectionAt};
 }
 
 ShadowedSelection AddDropShadow(const RasterImage& selection, const ShadowOptions& options)
 {
-    auto set = ShadowWorkingSet::build(selection);
+    auto set = BuildShadowWorkingSet(selection);
     if (!set)
         return {};
-    set->update(options);
-    return set->compose();
+    UpdateShadow(*set, options);
+    return ComposeShadow(*set);
 }
 
 } // namespace quill

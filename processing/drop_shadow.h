@@ -65,31 +65,21 @@ struct ShadowedSelection {
     int dy = 0;
 };
 
+// What a shadow dialog works on: built once per dialog, updated after every
+// change of the settings (a preview costs one blur), composed at the end.
 class ShadowWorkingSet {
 public:
-    // Null unless the selection is 24-bit (and on allocation failure). The
-    // selection must outlive the working set.
-    static std::unique_ptr<ShadowWorkingSet> build(const RasterImage& selection);
-
     ShadowWorkingSet(const ShadowWorkingSet&) = delete;
     ShadowWorkingSet& operator=(const ShadowWorkingSet&) = delete;
 
-    // Recomputes the shadow for the settings: colour, blur (or a plain copy
-    // of the shape at softness 0), opacity m * p / 100, position.
-    void update(const ShadowOptions& options);
-
-    // The selection composited over its shadow, cut to the union of the
-    // selection and the shadow's non-zero part: a 24-bit image with a byte
-    // mask. dx, dy (negative when the shadow reaches left or above) move the
-    // selection's rectangle so that its own pixels stay in place.
-    ShadowedSelection compose();
-
     const RasterImage& shadowImage() const { return shadow_; }
+    // The shadow under the selection, as last updated (for previews).
+    const LayerStack& layers() const { return stack_; }
 
 private:
-    static constexpr int kMargin = 55;  // blur room around the shape
-    static constexpr int kOrigin = 100; // the shadow's place for offset 0
-    static constexpr int kSelectionAt = kOrigin + kMargin;
+    friend std::unique_ptr<ShadowWorkingSet> BuildShadowWorkingSet(const RasterImage& selection);
+    friend void UpdateShadow(ShadowWorkingSet& set, const ShadowOptions& options);
+    friend ShadowedSelection ComposeShadow(ShadowWorkingSet& set);
 
     explicit ShadowWorkingSet(const RasterImage& selection) : selection_(selection) {}
 
@@ -100,6 +90,21 @@ private:
     int xOffset_ = 0;
     int yOffset_ = 0;
 };
+
+// Null unless the selection is 24-bit (and on allocation failure). The
+// selection must outlive the working set.
+std::unique_ptr<ShadowWorkingSet> BuildShadowWorkingSet(const RasterImage& selection);
+
+// Recomputes the shadow for the settings: colour, blur (or a plain copy of
+// the shape at softness 0), opacity m * p / 100, position.
+void UpdateShadow(ShadowWorkingSet& set, const ShadowOptions& options);
+
+// The selection composited over its shadow, cut to the union of the
+// selection and the shadow's non-zero part: a 24-bit image with a byte mask.
+// dx, dy (negative when the shadow reaches left or above) move the
+// selection's rectangle so that its own pixels stay in place. No image for
+// an empty shadow.
+ShadowedSelection ComposeShadow(ShadowWorkingSet& set);
 
 // One shadow, for callers without a preview.
 ShadowedSelection AddDropShadow(const RasterImage& selection, const ShadowOptions& options);

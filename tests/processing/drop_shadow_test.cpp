@@ -74,9 +74,9 @@ TEST(SeparableWindowBlur, KeepsFlatPlanesAndSpreadsAPoint)
 TEST(DropShadow, HardShadowIsTheSelectionsShape)
 {
     auto selection = shapedSelection();
-    auto set = ShadowWorkingSet::build(*selection);
+    auto set = BuildShadowWorkingSet(*selection);
     ASSERT_TRUE(set);
-    set->update(shadowOf(3, 2, 100, 0, 10, 20, 30));
+    UpdateShadow(*set, shadowOf(3, 2, 100, 0, 10, 20, 30));
     const RasterImage& shadow = set->shadowImage();
     ASSERT_EQ(shadow.width(), 6 + 110);
     const auto cropped = shadow.crop({55, 55, 61, 59});
@@ -85,7 +85,7 @@ TEST(DropShadow, HardShadowIsTheSelectionsShape)
     EXPECT_EQ(std::count_if(mask.begin(), mask.end(), [](uint8_t m) { return m != 0; }), 6 * 4 - 4);
 
     // Composed: the union of the selection and the shadow moved by (3, 2).
-    const ShadowedSelection result = set->compose();
+    const ShadowedSelection result = ComposeShadow(*set);
     ASSERT_TRUE(result.image);
     EXPECT_EQ(result.dx, 0);
     EXPECT_EQ(result.dy, 0);
@@ -123,7 +123,7 @@ TEST(DropShadow, EmptyShadowsAndOtherModesGiveNothing)
 {
     auto selection = testing::makePatternImage(4, 4, 24, 3);
     EXPECT_FALSE(AddDropShadow(*selection, shadowOf(5, 5, 0, 10)).image);
-    EXPECT_FALSE(ShadowWorkingSet::build(*testing::makePatternImage(4, 4, 8)));
+    EXPECT_FALSE(BuildShadowWorkingSet(*testing::makePatternImage(4, 4, 8)));
 }
 
 } // namespace
