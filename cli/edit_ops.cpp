@@ -321,7 +321,9 @@ Parsed takeText(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, 
     }
     op.kind = EditKind::Text;
     op.text.text = std::string(*v);
-    op.flag = joined(flag, "'" + std::string(*v) + "'");
+    op.flag = std::string(flag) + " '";
+    op.flag += *v;
+    op.flag += '\'';
     return Parsed::NewOp;
 }
 
