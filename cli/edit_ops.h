@@ -17,6 +17,7 @@
 #include "core/result_code.h"
 #include "processing/drop_shadow.h"
 #include "processing/resample.h"
+#include "processing/selection_ops.h"
 #include "processing/text_render.h"
 
 namespace quill::cli {
@@ -37,6 +38,16 @@ enum class EditKind {
     Shadow,
     RemoveUnusedColors,
     CountColors,
+    Expand,
+    Loop,
+    Delay,
+    Select,      // a rectangle
+    SelectColor, // a wand click
+    SelectAll,
+    SelectInverse,
+    Deselect,
+    Crop,
+    Move,
 };
 
 struct EditOp {
@@ -57,11 +68,18 @@ struct EditOp {
     int contrast = 0;
     bool brightnessGiven = false;
     bool contrastGiven = false;
-    int level = 64;                    // Transparency
-    RgbValue color;                    // Fill
-    std::filesystem::path patternFile; // FillPattern
-    TextOptions text;                  // Text, with its --font, --size and style flags
-    ShadowOptions shadow;              // Shadow
+    int level = 64;    // Transparency
+    int loopCount = 0; // Loop: -1 forever, 0 none, N repetitions
+    int delay = 0;     // Delay: hundredths of a second
+    Rect rect;         // Select: canvas pixels, right and bottom exclusive
+    int x = 0;         // SelectColor: the clicked canvas pixel; Move: the offset
+    int y = 0;
+    int tolerance = 32;                          // SelectColor
+    SelectionMode mode = SelectionMode::Replace; // Select, SelectColor
+    RgbValue color;                              // Fill
+    std::filesystem::path patternFile;           // FillPattern
+    TextOptions text;                            // Text, with its --font, --size and style flags
+    ShadowOptions shadow;                        // Shadow
 };
 
 struct EditFlags {
@@ -71,6 +89,9 @@ struct EditFlags {
     ResampleMethod method = ResampleMethod::Nearest;
     // The frames of the last --frames, for the operations that follow.
     std::optional<std::vector<int>> frames;
+    // An --add or --subtract waiting for the --select or --select-color
+    // that must follow it.
+    std::optional<SelectionMode> pendingMode;
 };
 
 // Offers one flag to the edit group (see arg_reader.h for the shape).

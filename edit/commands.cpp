@@ -6,6 +6,7 @@
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
 #include "edit/routine_commands.h"
+#include "edit/selection_commands.h"
 
 namespace quill::edit {
 

@@ -189,8 +189,8 @@ CommandResult addText(AnimatedDocument& document, const TextOptions& options, Te
         if (!text)
             continue;
         PlacedImage merged;
-        if (!mergeFrameSelection(f, merged))
-            return CommandResult::failed(ResultCode::Memory, i);
+        if (const ResultCode code = mergeFrameSelection(f, merged); code != ResultCode::Ok)
+            return CommandResult::failed(code, i);
         if (!fitsPosition(merged.left) || !fitsPosition(merged.top))
             return CommandResult::failed(ResultCode::Internal, i, "the frame would move beyond the position range");
         f.image = merged.image;

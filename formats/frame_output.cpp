@@ -10,8 +10,8 @@ ResultCode prepareFrameOutput(const Frame& frame, int screenWidth, int screenHei
 {
     out = FrameOutput{};
     PlacedImage placed;
-    if (!mergeFrameSelection(frame, placed))
-        return ResultCode::Memory;
+    if (const ResultCode code = mergeFrameSelection(frame, placed); code != ResultCode::Ok)
+        return code;
     if (!placed.image)
         return ResultCode::Ok;
     ImageRef image = std::move(placed.image);

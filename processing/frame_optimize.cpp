@@ -318,8 +318,8 @@ ResultCode reduceFrames(const FrameList& frames, int canvasWidth, int canvasHeig
         const Frame& source = frames[i];
         Frame reduced = shellOf(source);
         PlacedImage d;
-        if (!mergeFrameSelection(source, d))
-            return ResultCode::Memory;
+        if (const ResultCode code = mergeFrameSelection(source, d); code != ResultCode::Ok)
+            return code;
         if (d.image && first) {
             place(reduced, d.image, d.left, d.top);
             first = false;
@@ -377,8 +377,8 @@ ResultCode mapFramesOnto(const GlobalPalette& global, const Callbacks& callbacks
     for (size_t i = 0; i < frames.size(); ++i) {
         Frame& f = frames[i];
         PlacedImage merged;
-        if (!mergeFrameSelection(f, merged))
-            return ResultCode::Memory;
+        if (const ResultCode code = mergeFrameSelection(f, merged); code != ResultCode::Ok)
+            return code;
         if (merged.image) {
             ImageResult mapped =
                 ConvertToPaletteKind(*merged.image, global.palette.entries.data(), global.palette.count, global.dither,
