@@ -718,7 +718,9 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
     case EditKind::Move: return edit::moveContent(document, op.x, op.y, scope);
     case EditKind::Delay:
         return edit::setAnimationProperties(document, {std::nullopt, uint16_t(op.delay), std::nullopt}, scope);
-    case EditKind::Fill: return edit::useColor(document, FillColor{op.color.blue, op.color.green, op.color.red}, scope);
+    case EditKind::Fill:
+        return edit::runFrameCommand(
+            document, edit::useColorCommand(FillColor{op.color.blue, op.color.green, op.color.red}), scope, callbacks);
     case EditKind::FillPattern: {
         const ImageRef pattern = readPattern(op.patternFile);
         if (!pattern)
@@ -729,10 +731,12 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
         TextRasterizer* fonts = systemTextRasterizer();
         if (!fonts)
             return edit::CommandResult::failed(ResultCode::Internal, -1, "no font rasterizer could start");
-        return edit::addText(document, op.text, *fonts, scope);
+        return edit::runFrameCommand(document, edit::addTextCommand(op.text, *fonts), scope, callbacks);
     }
-    case EditKind::Shadow: return edit::addDropShadow(document, op.shadow, scope);
-    case EditKind::RemoveUnusedColors: return edit::removeUnusedColors(document, scope);
+    case EditKind::Shadow:
+        return edit::runFrameCommand(document, edit::addDropShadowCommand(op.shadow), scope, callbacks);
+    case EditKind::RemoveUnusedColors:
+        return edit::runFrameCommand(document, edit::removeUnusedColorsCommand(), scope, callbacks);
     case EditKind::CountColors: return countColors(document, scope, callbacks, print);
     }
     return edit::CommandResult::refused("unknown operation");

@@ -13,24 +13,6 @@ namespace {
 
 bool fitsPosition(int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
-// The frames of the scope, or the refusal when one is outside the list or busy.
-std::optional<std::vector<int>> framesOf(const AnimatedDocument& document, const FrameScope& scope,
-                                         CommandResult& refusal)
-{
-    int outside = -1;
-    auto frames = scope.resolve(document, &outside);
-    if (!frames) {
-        refusal = CommandResult::refused("there is no frame " + std::to_string(outside), outside);
-        return std::nullopt;
-    }
-    for (int i : *frames)
-        if (document.frames()[size_t(i)].busy) {
-            refusal = CommandResult::refused("the frame is busy", i);
-            return std::nullopt;
-        }
-    return frames;
-}
-
 // The target of a frame: its selection, else its image.
 ImageRef Frame::*targetOf(const Frame& frame) { return frame.floating ? &Frame::floating : &Frame::image; }
 
@@ -67,30 +49,24 @@ ImageCommand usePatternCommand(ImageRef pattern)
     return c;
 }
 
-CommandResult useColor(AnimatedDocument& document, const FillColor& color, const FrameScope& scope)
+FrameCommand useColorCommand(const FillColor& color)
 {
-    CommandResult refusal;
-    const auto frames = framesOf(document, scope, refusal);
-    if (!frames)
-        return refusal;
-    CommandRun run(document, *frames, {});
-    if (!run.started())
-        return CommandResult::refused("a frame is busy");
-    bool changed = false;
-    for (int i : *frames) {
-        Frame& f = run.draft().frames[size_t(i)];
+    FrameCommand c;
+    c.undoName = "Fill With Color";
+    c.parts = DocumentChange::Pixels | DocumentChange::Palette | DocumentChange::Selection;
+    c.edit = [color](Frame& f, const FrameContext&, bool& changed) {
         if (!f.image && !f.floating)
-            continue;
+            return ResultCode::Ok;
         // Without a selection the image is filled as a whole, as if it were selected.
         const bool onSelection = bool(f.floating);
         const PalettesWithColor palettes =
             onSelection ? putColorInPalettes(f.image, f.floating, f.floatRect, color)
                         : putColorInPalettes(nullptr, f.image, Rect{0, 0, f.image->width(), f.image->height()}, color);
         if (!palettes.ok)
-            return CommandResult::failed(ResultCode::Reported, i, "no palette entry is free for the colour");
+            return ResultCode::Reported;
         ImageResult filled = FillWithColor(palettes.selection.get(), &color);
         if (!filled)
-            return CommandResult::failed(filled.failed() ? filled.code : ResultCode::Memory, i);
+            return filled.failed() ? filled.code : ResultCode::Memory;
         if (onSelection) {
             f.image = palettes.image;
             f.floating = filled.take();
@@ -98,38 +74,29 @@ CommandResult useColor(AnimatedDocument& document, const FillColor& color, const
             f.image = filled.take();
         }
         changed = true;
-    }
-    if (!changed)
-        return CommandResult::nothing();
-    run.commit("Fill With Color", DocumentChange::Pixels | DocumentChange::Palette | DocumentChange::Selection);
-    return CommandResult::done();
+        return ResultCode::Ok;
+    };
+    return c;
 }
 
-CommandResult removeUnusedColors(AnimatedDocument& document, const FrameScope& scope)
+FrameCommand removeUnusedColorsCommand()
 {
-    CommandResult refusal;
-    const auto frames = framesOf(document, scope, refusal);
-    if (!frames)
-        return refusal;
-    for (int i : *frames) {
-        const Frame& f = document.frames()[size_t(i)];
+    FrameCommand c;
+    c.undoName = "Remove Unused Colors";
+    c.parts = DocumentChange::Pixels | DocumentChange::Palette;
+    c.refusal = [](const Frame& f) -> std::string {
         const RasterImage* image = f.image ? f.image.get() : f.floating.get();
         if (image && !indexedPalette(image))
-            return CommandResult::failed(ResultCode::ColorMode, i,
-                                         "needs a 4- or 8-bit indexed image, not " + colorModeName(*image));
-    }
-    CommandRun run(document, *frames, {});
-    if (!run.started())
-        return CommandResult::refused("a frame is busy");
-    bool changed = false;
-    for (int i : *frames) {
-        Frame& f = run.draft().frames[size_t(i)];
+            return "needs a 4- or 8-bit indexed image, not " + colorModeName(*image);
+        return {};
+    };
+    c.edit = [](Frame& f, const FrameContext&, bool& changed) {
         std::vector<const RasterImage*> images;
         for (const ImageRef& image : {f.image, f.floating})
             if (image)
                 images.push_back(image.get());
         if (images.empty())
-            continue;
+            return ResultCode::Ok;
         auto highestUsed = [](const std::vector<const RasterImage*>& list) {
             int highest = -1;
             for (const RasterImage* image : list)
@@ -140,7 +107,7 @@ CommandResult removeUnusedColors(AnimatedDocument& document, const FrameScope& s
         auto compacted = CompactPalettes(images);
         if (compacted.size() != images.size()) {
             postMessage(Severity::Note, removedColorsMessage(0));
-            continue;
+            return ResultCode::Ok;
         }
         const int after = highestUsed({compacted.front().get(), compacted.back().get()});
         postMessage(Severity::Note, removedColorsMessage(before - after));
@@ -150,11 +117,9 @@ CommandResult removeUnusedColors(AnimatedDocument& document, const FrameScope& s
         if (f.floating)
             f.floating = std::move(compacted[next]);
         changed = true;
-    }
-    if (!changed)
-        return CommandResult::nothing();
-    run.commit("Remove Unused Colors", DocumentChange::Pixels | DocumentChange::Palette);
-    return CommandResult::done();
+        return ResultCode::Ok;
+    };
+    return c;
 }
 
 int64_t countColors(const AnimatedDocument& document, int frame, const Callbacks& callbacks)
@@ -170,67 +135,47 @@ int64_t countColors(const AnimatedDocument& document, int frame, const Callbacks
     return CountUniqueColors(pixels, callbacks);
 }
 
-CommandResult addText(AnimatedDocument& document, const TextOptions& options, TextRasterizer& fonts,
-                      const FrameScope& scope)
+FrameCommand addTextCommand(const TextOptions& options, TextRasterizer& fonts)
 {
-    CommandResult refusal;
-    const auto frames = framesOf(document, scope, refusal);
-    if (!frames)
-        return refusal;
-    CommandRun run(document, *frames, {});
-    if (!run.started())
-        return CommandResult::refused("a frame is busy");
-    bool changed = false;
-    for (int i : *frames) {
-        Frame& f = run.draft().frames[size_t(i)];
+    FrameCommand c;
+    c.undoName = "Add Text";
+    c.edit = [options, &fonts](Frame& f, const FrameContext&, bool& changed) {
         ImageResult text = RenderText(fonts, options, f.image ? f.image.get() : f.floating.get());
-        if (text.failed())
-            return CommandResult::failed(text.code, i);
         if (!text)
-            continue;
+            return text.code;
         PlacedImage merged;
         if (const ResultCode code = mergeFrameSelection(f, merged); code != ResultCode::Ok)
-            return CommandResult::failed(code, i);
+            return code;
         if (!fitsPosition(merged.left) || !fitsPosition(merged.top))
-            return CommandResult::failed(ResultCode::Internal, i, "the frame would move beyond the position range");
+            return ResultCode::Internal;
         f.image = merged.image;
         f.left = int16_t(merged.left);
         f.top = int16_t(merged.top);
         f.floating = text.take();
         f.floatRect = Rect{0, 0, f.floating->width(), f.floating->height()};
         changed = true;
-    }
-    if (!changed)
-        return CommandResult::nothing();
-    run.commit("Add Text", DocumentChange::Pixels | DocumentChange::Selection | DocumentChange::Positions);
-    return CommandResult::done();
+        return ResultCode::Ok;
+    };
+    return c;
 }
 
-CommandResult addDropShadow(AnimatedDocument& document, const ShadowOptions& options, const FrameScope& scope)
+FrameCommand addDropShadowCommand(const ShadowOptions& options)
 {
-    CommandResult refusal;
-    const auto frames = framesOf(document, scope, refusal);
-    if (!frames)
-        return refusal;
-    for (int i : *frames) {
-        const Frame& f = document.frames()[size_t(i)];
+    FrameCommand c;
+    c.undoName = "Add Drop Shadow";
+    c.refusal = [](const Frame& f) -> std::string {
         const ImageRef& target = f.*targetOf(f);
         if (target && target->bitsPerPixel() != 24)
-            return CommandResult::failed(ResultCode::ColorMode, i,
-                                         "needs a 24-bit image, not " + colorModeName(*target));
-    }
-    CommandRun run(document, *frames, {});
-    if (!run.started())
-        return CommandResult::refused("a frame is busy");
-    bool changed = false;
-    for (int i : *frames) {
-        Frame& f = run.draft().frames[size_t(i)];
+            return "needs a 24-bit image, not " + colorModeName(*target);
+        return {};
+    };
+    c.edit = [options](Frame& f, const FrameContext&, bool& changed) {
         const auto member = targetOf(f);
         if (!(f.*member))
-            continue;
+            return ResultCode::Ok;
         ShadowedSelection shadowed = AddDropShadow(*(f.*member), options);
         if (!shadowed.image)
-            continue; // an empty shadow, or no memory for one
+            return ResultCode::Ok; // an empty shadow, or no memory for one
         const int width = shadowed.image->width();
         const int height = shadowed.image->height();
         if (member == &Frame::floating) {
@@ -241,17 +186,15 @@ CommandResult addDropShadow(AnimatedDocument& document, const ShadowOptions& opt
             const int64_t left = int64_t(f.left) + shadowed.dx;
             const int64_t top = int64_t(f.top) + shadowed.dy;
             if (!fitsPosition(left) || !fitsPosition(top))
-                return CommandResult::failed(ResultCode::Internal, i, "the frame would move beyond the position range");
+                return ResultCode::Internal;
             f.left = int16_t(left);
             f.top = int16_t(top);
         }
         f.*member = std::move(shadowed.image);
         changed = true;
-    }
-    if (!changed)
-        return CommandResult::nothing();
-    run.commit("Add Drop Shadow", DocumentChange::Pixels | DocumentChange::Selection | DocumentChange::Positions);
-    return CommandResult::done();
+        return ResultCode::Ok;
+    };
+    return c;
 }
 
 CommandResult optimizeFrames(AnimatedDocument& document, OptimizeMethod method,

@@ -1,7 +1,7 @@
 // The commands over fills, colour census, text, drop shadow and frame
-// optimization. Each works on the frames of a scope (the desktop: the
-// current frame) as one undo step; a refusal or failure leaves the document
-// as it was.
+// optimization: declarations for runImageCommand and runFrameCommand (on the
+// frames of a scope, the desktop's being the current frame, as one undo
+// step), a query, and the whole-document Optimize.
 //
 // On a frame, "the target" is the floating selection when there is one,
 // else the image. The desktop offers the fills and the shadow only with a
@@ -36,15 +36,14 @@ ImageCommand usePatternCommand(ImageRef pattern = nullptr);
 // entry the frame's merged picture leaves unused, in the image's and the
 // selection's palettes; without one the error "Color cannot be found in the
 // palette !" is posted and nothing changes. "Fill With Color".
-CommandResult useColor(AnimatedDocument& document, const FillColor& color,
-                       const FrameScope& scope = FrameScope::current());
+FrameCommand useColorCommand(const FillColor& color);
 
 // "Remove Unused Colors": the palette of the image and the selection
 // reordered together by use, unused entries last. Posts for each frame the
 // note of how many entries were freed (also "No color was removed from the
 // palette." when the reordering fails). Refused for 1-bit and 24-bit images.
 // "Remove Unused Colors".
-CommandResult removeUnusedColors(AnimatedDocument& document, const FrameScope& scope = FrameScope::current());
+FrameCommand removeUnusedColorsCommand();
 
 // "Count Colors": the distinct colours of a frame's selection and image
 // together (opaque pixels only); -1 when aborted. The desktop posts
@@ -55,14 +54,13 @@ int64_t countColors(const AnimatedDocument& document, int frame, const Callbacks
 // floating selection at the frame's origin; an existing selection is first
 // merged into the image (or becomes the image, placed where it lay, when
 // there is none). Empty text or text without ink changes nothing. "Add Text".
-CommandResult addText(AnimatedDocument& document, const TextOptions& options, TextRasterizer& fonts,
-                      const FrameScope& scope = FrameScope::current());
+// The rasterizer must outlive the command.
+FrameCommand addTextCommand(const TextOptions& options, TextRasterizer& fonts);
 
 // "Add Drop Shadow...": the 24-bit target over its shadow, grown to hold it
 // and moved so that its own pixels keep their place. An empty shadow
 // (opacity 0) changes nothing. "Add Drop Shadow".
-CommandResult addDropShadow(AnimatedDocument& document, const ShadowOptions& options,
-                            const FrameScope& scope = FrameScope::current());
+FrameCommand addDropShadowCommand(const ShadowOptions& options);
 
 // "Optimize...": every frame reduced by the method and/or mapped onto one
 // palette made for the whole animation (options and, for a palette file,

@@ -49,7 +49,7 @@ TEST(UseColor, IndexedSelectionGetsAFreeEntryThenTheFill)
     loadWithSelection(document, indexedImage(4, 1, 4, grays(16), {0, 1, 4, 5}),
                       indexedImage(2, 1, 4, grays(16), {2, 3}));
     const DocumentState before = document.state();
-    ASSERT_TRUE(useColor(document, FillColor{0, 128, 255}));
+    ASSERT_TRUE(runFrameCommand(document, useColorCommand(FillColor{0, 128, 255})));
     const Frame& f = document.frames()[0];
     EXPECT_EQ(indicesOf(*f.floating), (std::vector<int>{1, 1})); // 1 is free once the selection covers it
     EXPECT_EQ(testing::paletteOf(*f.image)[1], rgb(255, 128, 0));
@@ -62,7 +62,7 @@ TEST(UseColor, IndexedSelectionGetsAFreeEntryThenTheFill)
     for (int i = 0; i < 16; ++i)
         all[size_t(i)] = i;
     loadWithSelection(document, indexedImage(16, 1, 4, grays(16), all), indexedImage(1, 1, 4, grays(16), {1}));
-    const CommandResult full = useColor(document, FillColor{0, 128, 255});
+    const CommandResult full = runFrameCommand(document, useColorCommand(FillColor{0, 128, 255}));
     EXPECT_FALSE(full);
     EXPECT_FALSE(document.isModified());
     ASSERT_FALSE(host.messages().empty());
@@ -70,7 +70,7 @@ TEST(UseColor, IndexedSelectionGetsAFreeEntryThenTheFill)
 
     // Without a selection the whole image is filled (the command line's --fill).
     loadStill(document, uniformRgb(2, 2, 1, 2, 3));
-    ASSERT_TRUE(useColor(document, FillColor{30, 20, 10}, FrameScope::all()));
+    ASSERT_TRUE(runFrameCommand(document, useColorCommand(FillColor{30, 20, 10}), FrameScope::all()));
     EXPECT_EQ(testing::toRgb(*document.frames()[0].image),
               (std::vector<uint8_t>{10, 20, 30, 10, 20, 30, 10, 20, 30, 10, 20, 30}));
 }
@@ -104,7 +104,7 @@ TEST(RemoveUnusedColors, TheExampleWithItsNote)
     AnimatedDocument document;
     // 9 most frequent, then 0, then 5.
     loadStill(document, indexedImage(6, 1, 8, grays(256), {9, 9, 9, 0, 0, 5}));
-    ASSERT_TRUE(removeUnusedColors(document));
+    ASSERT_TRUE(runFrameCommand(document, removeUnusedColorsCommand()));
     const Frame& f = document.frames()[0];
     EXPECT_EQ(indicesOf(*f.image), (std::vector<int>{0, 0, 0, 1, 1, 2}));
     EXPECT_EQ(testing::paletteOf(*f.image)[0], rgb(9, 9, 9));
@@ -113,11 +113,11 @@ TEST(RemoveUnusedColors, TheExampleWithItsNote)
     EXPECT_EQ(document.undoName(), "Remove Unused Colors");
 
     // Again: nothing more to remove, and the note says so.
-    ASSERT_TRUE(removeUnusedColors(document));
+    ASSERT_TRUE(runFrameCommand(document, removeUnusedColorsCommand()));
     EXPECT_EQ(host.messages().back(), prefixedMessage(Severity::Note, "No color was removed from the palette."));
 
     loadStill(document, uniformRgb(2, 2, 1, 1, 1));
-    EXPECT_EQ(removeUnusedColors(document).code, ResultCode::ColorMode);
+    EXPECT_EQ(runFrameCommand(document, removeUnusedColorsCommand()).code, ResultCode::ColorMode);
     EXPECT_FALSE(isEnabled(document, Command::RemoveUnusedColors));
 }
 
@@ -150,7 +150,7 @@ TEST(AddText, MergesTheOldSelectionAndFloatsTheText)
     options.text = "A";
     options.fontName = "DejaVu Sans";
     options.pointSize = 12;
-    ASSERT_TRUE(addText(document, options, *fonts));
+    ASSERT_TRUE(runFrameCommand(document, addTextCommand(options, *fonts)));
     const Frame& after = document.frames()[0];
     EXPECT_EQ(after.left, 7); // the merged image grew 3 to the left
     EXPECT_EQ(after.image->width(), 11);
@@ -161,7 +161,7 @@ TEST(AddText, MergesTheOldSelectionAndFloatsTheText)
     EXPECT_EQ(document.undoName(), "Add Text");
 
     options.text = "";
-    EXPECT_TRUE(addText(document, options, *fonts)); // nothing to add
+    EXPECT_TRUE(runFrameCommand(document, addTextCommand(options, *fonts))); // nothing to add
     EXPECT_EQ(document.undoName(), "Add Text");
 }
 
@@ -175,7 +175,7 @@ TEST(AddDropShadow, TheSelectionGrowsAndKeepsItsPixelsInPlace)
     options.softness = 0;
     options.opacity = 100;
     EXPECT_TRUE(isEnabled(document, Command::AddDropShadow));
-    ASSERT_TRUE(addDropShadow(document, options));
+    ASSERT_TRUE(runFrameCommand(document, addDropShadowCommand(options)));
     const Frame& f = document.frames()[0];
     EXPECT_EQ(f.floatRect, (Rect{1 - 20, 0, 1 + 3, 2 + 4}));
     EXPECT_EQ(f.floating->width(), 23);
@@ -185,11 +185,11 @@ TEST(AddDropShadow, TheSelectionGrowsAndKeepsItsPixelsInPlace)
 
     options.opacity = 0; // an empty shadow: nothing happens
     const DocumentState before = document.state();
-    EXPECT_TRUE(addDropShadow(document, options));
+    EXPECT_TRUE(runFrameCommand(document, addDropShadowCommand(options)));
     EXPECT_TRUE(sameState(document.state(), before));
 
     loadStill(document, indexedImage(2, 1, 4, grays(16), {0, 1}));
-    EXPECT_EQ(addDropShadow(document, options, FrameScope::all()).code, ResultCode::ColorMode);
+    EXPECT_EQ(runFrameCommand(document, addDropShadowCommand(options), FrameScope::all()).code, ResultCode::ColorMode);
 }
 
 TEST(OptimizeFramesCommand, OneUndoStepForTheWholeList)
