@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
+#include "cli/output_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -31,23 +32,17 @@ std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFla
 int runEdit(ArgReader& args, CliHost& host)
 {
     const std::string usage = editUsage();
-    std::filesystem::path input, output;
-    bool overwrite = false;
+    std::filesystem::path input;
+    OutputFlags output;
     EditFlags edits;
     JpegFlags jpeg;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        if (arg == "-o" || arg == "--output") {
-            const auto v = args.value(arg, error);
-            if (!v)
-                return usageError(error, usage);
-            output = std::string(*v);
-            continue;
-        }
-        if (arg == "--overwrite") {
-            overwrite = true;
-            continue;
+        switch (takeOutputFlag(arg, args, output, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
         }
         switch (takeEditFlag(arg, args, edits, error)) {
         case FlagResult::Taken: continue;
@@ -68,7 +63,7 @@ int runEdit(ArgReader& args, CliHost& host)
     if (!finishEditFlags(edits, error))
         return usageError(error, usage);
     const bool reportOnly = onlyReports(edits.ops);
-    if (input.empty() || (output.empty() && !reportOnly))
+    if (input.empty() || (output.file.empty() && !reportOnly))
         return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
     const Callbacks callbacks = appProgress().callbacks();
@@ -96,21 +91,21 @@ int runEdit(ArgReader& args, CliHost& host)
         postMessage(Severity::Error, error);
         return kExitFailed;
     }
-    if (output.empty())
+    if (output.file.empty())
         return kExitOk;
     if (document.allFramesEmpty()) {
         postMessage(Severity::Error, "nothing is left to save: every frame became transparent");
         return kExitFailed;
     }
 
-    request.fileName = output;
+    request.fileName = output.file;
     request.frames = document.frames();
     request.screenWidth = document.screenWidth();
     request.screenHeight = document.screenHeight();
     request.loopCount = document.loopCount();
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
-    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, output);
+    rc = writeImageFileWithCaption(request, output.mode());
+    return saveExitCodeFor(rc, output.file);
 }
 
 } // namespace quill::cli

@@ -6,6 +6,7 @@
 #include "cli/color_flags.h"
 #include "cli/commands.h"
 #include "cli/gif_flags.h"
+#include "cli/output_flags.h"
 #include "core/progress.h"
 #include "edit/routine_commands.h"
 #include "formats/document_io.h"
@@ -57,8 +58,8 @@ std::string optimizeUsage() { return std::string(kUsage) + kGifFlagsHelp; }
 int runOptimize(ArgReader& args, CliHost& host)
 {
     const std::string usage = optimizeUsage();
-    std::filesystem::path input, output;
-    bool overwrite = false;
+    std::filesystem::path input;
+    OutputFlags output;
     OptimizeMethod method = OptimizeMethod::FrameDifferencing;
     bool globalPalette = false;
     ColorModeFlags palette;
@@ -66,13 +67,9 @@ int runOptimize(ArgReader& args, CliHost& host)
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        if (arg == "-o" || arg == "--output") {
-            const auto v = args.value(arg, error);
-            if (!v)
+        if (const FlagResult r = takeOutputFlag(arg, args, output, error); r != FlagResult::NotMine) {
+            if (r == FlagResult::Error)
                 return usageError(error, usage);
-            output = std::string(*v);
-        } else if (arg == "--overwrite") {
-            overwrite = true;
         } else if (arg == "--method") {
             const auto v = args.value(arg, error);
             const auto m = v ? methodNamed(*v) : std::nullopt;
@@ -100,7 +97,7 @@ int runOptimize(ArgReader& args, CliHost& host)
             input = std::string(arg);
         }
     }
-    if (input.empty() || output.empty())
+    if (input.empty() || output.file.empty())
         return usageError("optimize takes an INPUT file and -o OUTPUT", usage);
     if (globalPalette) {
         palette.mode = ColorMode::Indexed;
@@ -140,10 +137,10 @@ int runOptimize(ArgReader& args, CliHost& host)
         return exitCodeFor(result.code, input);
 
     request.frames = document.frames();
-    request.fileName = output;
+    request.fileName = output.file;
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
-    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, output);
+    rc = writeImageFileWithCaption(request, output.mode());
+    return saveExitCodeFor(rc, output.file);
 }
 
 } // namespace quill::cli
