@@ -122,14 +122,35 @@ TEST_F(RoutineCommandLine, EditCountsWithoutAnOutputAndDrawsText)
     EXPECT_EQ(testing::runQuill(dir, {"edit", still, "--invert"}).exitCode, 2) << "pixels change: -o is needed";
 
     const std::string out = (dir / "text.bmp").string();
-    run = testing::runQuill(
-        dir, {"edit", still, "-o", out, "--text", "Hi", "--size", "20", "--fill", "#ff0000", "--shadow", "2,2,100,0"});
+    run = testing::runQuill(dir, {"edit", still, "-o", out, "--text", "Hi", "--size", "20", "--move", "30,20", "--fill",
+                                  "#0a0b0c", "--shadow", "2,2,100,0"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ImageFileRequest request;
     request.fileName = out;
     ASSERT_EQ(readImageFile(request), ResultCode::Ok);
-    const auto rgb = testing::toRgb(*request.frames[0].image);
-    EXPECT_NE(std::find(rgb.begin(), rgb.end(), 255), rgb.end());
+    // The text lies where it was moved, in its colour (its anti-aliased edge
+    // pixels mixed with the shadow).
+    const RasterImage& saved = *request.frames[0].image;
+    ImageFileRequest original;
+    original.fileName = still;
+    ASSERT_EQ(readImageFile(original), ResultCode::Ok);
+    const auto rgb = testing::toRgb(saved), before = testing::toRgb(*original.frames[0].image);
+    ASSERT_EQ(rgb.size(), before.size());
+    int inked = 0, left = saved.width(), top = saved.height();
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x) {
+            const size_t i = size_t(3 * (y * saved.width() + x));
+            const uint8_t* p = &rgb[i];
+            ASSERT_FALSE(before[i] == 10 && before[i + 1] == 11 && before[i + 2] == 12) << "not in the picture before";
+            if (p[0] == 10 && p[1] == 11 && p[2] == 12) {
+                ++inked;
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    EXPECT_GT(inked, 20);
+    EXPECT_TRUE(left == 30 || left == 31) << left;
+    EXPECT_TRUE(top == 20 || top == 21) << top;
 
     run = testing::runQuill(dir, {"edit", testing::testDataPath("bmpsuite/g/pal8.bmp").string(), "-o", out,
                                   "--overwrite", "--shadow", "2,2"});
