@@ -52,8 +52,13 @@ std::optional<GlobalPalette> BuildGlobalPalette(const FrameList& frames, const I
 //
 //       canvas    D        bounding rectangle    frame differencing
 //       AAAA      AAAA
-//       AAAA  +   ABBA  ->       BB           or       BB
-//       AAAA      AAAB           BB                    .B      (. transparent)
+//       AAAA  +   ABBA  ->       BBA          or       BB.
+//       AAAA      AAAB           AAB                   ..B     (. transparent)
+//
+//   - A frame restored to the background whose new rectangle lies over
+//     something shown is marked restored to the previous picture: here both
+//     mean "gone after its time", but GIF decoders clear a restored-to-
+//     background rectangle, which would erase what lies under it.
 //
 // With a global palette, every frame of the result (or of the input, when
 // method is None) is then merged and mapped onto it. Ok; Aborted (polled and
