@@ -57,28 +57,13 @@ public:
     FreeTypeRasterizer(const FreeTypeRasterizer&) = delete;
     FreeTypeRasterizer& operator=(const FreeTypeRasterizer&) = delete;
 
+    // Listed once: the fonts installed while the program runs are the ones
+    // it started with.
     std::vector<std::string> families() override
     {
-        std::set<std::string> names;
-        FcPattern* pattern = FcPatternCreate();
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-        if (FcFontSet* fonts = FcFontList(config_, pattern, objects)) {
-            for (int f = 0; f < fonts->nfont; ++f) {
-                FcChar8* name = nullptr;
-                for (int i = 0; FcPatternGetString(fonts->fonts[f], FC_FAMILY, i, &name) == FcResultMatch; ++i)
-                    names.insert(reinterpret_cast<const char*>(name));
-            }
-            FcFontSetDestroy(fonts);
-        }
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-        std::vector<std::string> sorted(names.begin(), names.end());
-        std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-                return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-            });
-        });
-        return sorted;
+        if (families_.empty())
+            families_ = listFamilies();
+        return families_;
     }
 
     std::optional<TextExtent> measure(const FontSpec& font, std::string_view utf8) override
@@ -128,6 +113,30 @@ public:
     }
 
 private:
+    std::vector<std::string> listFamilies()
+    {
+        std::set<std::string> names;
+        FcPattern* pattern = FcPatternCreate();
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        if (FcFontSet* fonts = FcFontList(config_, pattern, objects)) {
+            for (int f = 0; f < fonts->nfont; ++f) {
+                FcChar8* name = nullptr;
+                for (int i = 0; FcPatternGetString(fonts->fonts[f], FC_FAMILY, i, &name) == FcResultMatch; ++i)
+                    names.insert(reinterpret_cast<const char*>(name));
+            }
+            FcFontSetDestroy(fonts);
+        }
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        std::vector<std::string> sorted(names.begin(), names.end());
+        std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+            });
+        });
+        return sorted;
+    }
+
     struct FaceKey {
         std::string family;
         int pointSize = 0;
@@ -230,6 +239,7 @@ private:
 
     FT_Library library_;
     FcConfig* config_;
+    std::vector<std::string> families_;
     FT_Face face_ = nullptr;
     FaceKey key_;
     bool emboldenGlyphs_ = false;
