@@ -6,18 +6,12 @@
 #include "formats/bmp/bmp_codec.h"
 #include "fuzz/fuzz_reader.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    quill::limitFuzzPixels();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace quill;
     if (const ImageRef image = fuzzReader(readBmp, data, size)) {
         const std::vector<uint8_t> dib = imageToPackedDib(*image);
-        const auto back = packedDibToImage(dib.data(), dib.size());
+        const auto back = packedDibToImage(dib.data(), dib.size(), kFuzzPixelLimit);
         if (!back || !sameFuzzImage(*back, *image))
             __builtin_trap();
     }

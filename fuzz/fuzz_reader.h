@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/file_stream.h"
-#include "core/host.h"
 #include "formats/codec_job.h"
 
 namespace quill {
@@ -15,14 +14,6 @@ namespace quill {
 // Pixels one input may decode to: sizes above it take the refusal path, so
 // that each run stays fast and far below the fuzzer's memory limit.
 inline constexpr uint64_t kFuzzPixelLimit = 1u << 22;
-
-// For harnesses whose code asks the host for the limit (packed bitmaps).
-inline void limitFuzzPixels(uint64_t limit = kFuzzPixelLimit)
-{
-    static HeadlessHost host;
-    host.setPixelLimitPerFile(limit);
-    setCurrentHost(&host);
-}
 
 // Runs a reader over the input twice: with the codec's own buffer, and with
 // a 3-byte buffer so that refills land inside every multi-byte read. Returns
