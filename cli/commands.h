@@ -30,6 +30,8 @@ int runInfo(ArgReader& args, CliHost& host);
 std::string infoUsage();
 int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
+int runRender(ArgReader& args, CliHost& host);
+std::string renderUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.
