@@ -347,7 +347,7 @@ CChildFrame* CMainFrame::addDocumentWindow(CQuillonaireDoc* document)
     connect(child, &CChildFrame::closing, this, [this](CChildFrame* frame) {
         // The document goes with its window.
         frame->document()->deleteLater();
-        QTimer::singleShot(0, this, &CMainFrame::updateActions);
+        QTimer::singleShot(0, this, &CMainFrame::updateTitle);
     });
     child->show();
     child->fitToPicture(workspace_->viewport()->size());
@@ -361,11 +361,24 @@ void CMainFrame::connectDocument(CQuillonaireDoc* document)
 {
     connect(document, &CQuillonaireDoc::changed, this, [this, document] {
         if (document == activeDocument())
-            updateActions();
+            updateTitle();
+    });
+    connect(document, &CQuillonaireDoc::pathChanged, this, [this, document] {
+        if (document == activeDocument())
+            updateTitle();
     });
 }
 
-void CMainFrame::childActivated(QMdiSubWindow*) { updateActions(); }
+void CMainFrame::childActivated(QMdiSubWindow*) { updateTitle(); }
+
+void CMainFrame::updateTitle()
+{
+    // "name - Quillonaire", marked while the document has unsaved changes.
+    const CQuillonaireDoc* document = activeDocument();
+    setWindowTitle(document ? document->title() + QStringLiteral("[*] - Quillonaire") : QStringLiteral("Quillonaire"));
+    setWindowModified(document && document->data().isModified());
+    updateActions();
+}
 
 bool CMainFrame::closeAllDocuments()
 {

@@ -85,6 +85,7 @@ private:
     void helpAbout();
 
     void childActivated(QMdiSubWindow* window);
+    void updateTitle();
     void connectDocument(CQuillonaireDoc* document);
 
     CQuillonaireApp& app_;
