@@ -12,9 +12,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quillonaire"));
     QApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
 
+    const QStringList arguments = QApplication::arguments().mid(1);
+    // A second start gives its files to the program already running.
+    if (quill::app::CQuillonaireApp::handOverToRunningInstance(arguments))
+        return 0;
+
     quill::app::QtSettingsStore settings;
     quill::app::CQuillonaireApp app(settings);
-    if (!app.initInstance(QApplication::arguments().mid(1)))
+    if (!app.initInstance(arguments))
         return 1;
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -10,7 +11,9 @@
 #include "app/child_frame.h"
 #include "app/document.h"
 #include "app/image_view.h"
+#include "app/qt_text.h"
 #include "app/quillonaire_app.h"
+#include "app/window_placement.h"
 #include "core/progress.h"
 
 namespace quill::app {
@@ -46,6 +49,8 @@ CMainFrame::CMainFrame(CQuillonaireApp& app) : app_(app)
     createActions();
     createMenus();
     statusBar()->showMessage(tr("Ready"));
+    setAcceptDrops(true);
+    restoreWindowState();
     updateActions();
 }
 
@@ -161,7 +166,9 @@ void CMainFrame::createMenus()
     preferencesMenu_->addAction(notBuiltYet(tr("&Register File Type...")));
     preferencesMenu_->addAction(notBuiltYet(tr("Ge&neral Settings...")));
     fileMenu_->addSeparator();
+    recentFilesEnd_ = fileMenu_->addSeparator(); // the recent files go before it
     fileMenu_->addAction(find("E&xit"));
+    connect(fileMenu_, &QMenu::aboutToShow, this, &CMainFrame::updateRecentFileMenu);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->addAction(undo_);
@@ -393,6 +400,68 @@ bool CMainFrame::closeAllDocuments()
     return true;
 }
 
+void CMainFrame::updateRecentFileMenu()
+{
+    for (QAction* a : recentFileActions_)
+        delete a;
+    recentFileActions_.clear();
+    const RecentFileList* list = app_.recentFiles();
+    if (!list || !list->hasEntries()) {
+        // One greyed entry says where the list would be.
+        auto* placeholder = new QAction(tr("Recent File"), this);
+        placeholder->setEnabled(false);
+        fileMenu_->insertAction(recentFilesEnd_, placeholder);
+        recentFileActions_.push_back(placeholder);
+        return;
+    }
+    for (int i = 0; i < int(list->entries().size()); ++i) {
+        const std::string& path = list->entries()[size_t(i)];
+        QString text = qtPath(RecentFileList::displayName(path));
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), this);
+        a->setStatusTip(qtPath(path));
+        connect(a, &QAction::triggered, this, [this, i] { app_.openRecentFile(i); });
+        fileMenu_->insertAction(recentFilesEnd_, a);
+        recentFileActions_.push_back(a);
+    }
+}
+
+void CMainFrame::restoreWindowState()
+{
+    SettingsStore& store = app_.settings();
+    tools_.set(toolFromNumber(store.read(settings::kCurrentTool)));
+    const QByteArray bars = QByteArray::fromBase64(QByteArray::fromStdString(store.read(settings::kBarState)));
+    if (!bars.isEmpty())
+        restoreState(bars);
+}
+
+void CMainFrame::saveWindowState()
+{
+    SettingsStore& store = app_.settings();
+    store.write(settings::kMainFramePlacement, formatPlacement(placementOf(*this)));
+    store.write(settings::kBarState, saveState().toBase64().toStdString());
+    store.write(settings::kCurrentTool, int(tools_.current()));
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that the source is not kept waiting.
+    QTimer::singleShot(0, this, [this, files] { app_.openFiles(files); });
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // While a long operation runs, a close request stops it first; the
@@ -402,6 +471,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         QTimer::singleShot(50, this, &QWidget::close);
         return;
     }
+    // Written before the documents are asked, so a Cancel there keeps them.
+    saveWindowState();
     if (!closeAllDocuments()) {
         event->ignore();
         return;

@@ -57,6 +57,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createActions();
@@ -84,6 +86,10 @@ private:
     void animationStepBackward();
     void helpAbout();
 
+    void updateRecentFileMenu();
+    // The window placement, the bars and the current tool, for the next start.
+    void saveWindowState();
+    void restoreWindowState();
     void childActivated(QMdiSubWindow* window);
     void updateTitle();
     void connectDocument(CQuillonaireDoc* document);
@@ -114,6 +120,8 @@ private:
     QAction* photoCd_ = nullptr;
 
     QMenu* fileMenu_ = nullptr;
+    QAction* recentFilesEnd_ = nullptr; // the separator after the recent files
+    std::vector<QAction*> recentFileActions_;
     QMenu* preferencesMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
 };

@@ -14,8 +14,12 @@
 #include <QObject>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "app/recent_file_list.h"
 #include "core/settings.h"
 
 namespace quill::app {
@@ -23,6 +27,7 @@ namespace quill::app {
 class CMainFrame;
 class CQuillonaireDoc;
 class GuiHost;
+class InstanceChannel;
 
 class CQuillonaireApp : public QObject {
     Q_OBJECT
@@ -34,6 +39,11 @@ public:
     struct StartOptions {
         bool showAboutBox = true; // the About box at the end of start-up
     };
+    // A second start with files: hands them to the program already running
+    // and answers true, after which this process just ends. False when no
+    // program runs (or there are no files): start up as usual.
+    static bool handOverToRunningInstance(const QStringList& arguments);
+
     // Runs start-up with the program's arguments (without the program name).
     // False when start-up failed.
     bool initInstance(const QStringList& arguments, const StartOptions& options);
@@ -45,6 +55,19 @@ public:
 
     bool autoPlay() const { return autoPlay_; }
     void setAutoPlay(bool on) { autoPlay_ = on; }
+
+    // The recent-file list; none when "MRU File List" is 0.
+    const RecentFileList* recentFiles() const { return recentFiles_ ? &*recentFiles_ : nullptr; }
+    // Opens entry `index` of the list; an entry that no longer opens leaves it.
+    void openRecentFile(int index);
+    // General Settings confirmed: the new count and auto-play take effect
+    // at once; the list keeps its first `count` entries.
+    void applyGeneralSettings(int recentFileCount, bool autoPlay);
+    // Empties the list and the stored entries (General Settings' "Clear").
+    void clearRecentFiles();
+
+    // Whether later starts hand their files to this program.
+    bool receivesOpenRequests() const;
 
     // Opens a file in a new window, or brings its window forward when it is
     // open already. The path is made absolute and canonical first. Null
@@ -59,14 +82,23 @@ public:
     // symbolic links resolved where the file exists.
     static QString canonicalPath(const QString& path);
 
+    // Files dropped on the main window or handed over by a later start.
+    void openFiles(const QStringList& files);
+
 private:
     void openCommandLine(const QStringList& arguments);
     void askWelcomeQuestion();
+    void placeMainWindow();
+    void makeRecentFileList(int count);
+    void addRecentFile(const std::filesystem::path& path);
 
     SettingsStore& settings_;
     std::unique_ptr<GuiHost> host_;
     std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<InstanceChannel> channel_;
+    std::optional<RecentFileList> recentFiles_;
     bool autoPlay_ = true;
+    int previewPages_ = 0;
     int untitledCount_ = 0;
 };
 
