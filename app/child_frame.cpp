@@ -6,6 +6,7 @@
 
 #include "app/document.h"
 #include "app/image_view.h"
+#include "app/info_bar.h"
 
 namespace quill::app {
 
@@ -21,8 +22,14 @@ CChildFrame::CChildFrame(CQuillonaireDoc* document, const ToolChoice* tools, QWi
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    infoBar_ = new InfoBar(body);
     view_ = new CQuillonaireView(document, tools, body);
+    layout->addWidget(infoBar_);
     layout->addWidget(view_, 1);
+    connect(infoBar_->zoomInAction(), &QAction::triggered, view_, &CQuillonaireView::zoomIn);
+    connect(infoBar_->zoomOutAction(), &QAction::triggered, view_, &CQuillonaireView::zoomOut);
+    connect(view_, &CQuillonaireView::infoChanged, this, &CChildFrame::updateInfoBar);
+    updateInfoBar();
     setWidget(body);
     setFocusProxy(view_);
 
@@ -40,6 +47,13 @@ void CChildFrame::updateTitle()
     setWindowModified(document_->data().isModified());
 }
 
+void CChildFrame::updateInfoBar()
+{
+    const CQuillonaireView::Info i = view_->info();
+    infoBar_->setImageInfo(i.width, i.height, i.colorMode, i.zoom, i.frameIndex, i.frameCount);
+    infoBar_->setZoomEnabled(view_->canZoomIn(), view_->canZoomOut());
+}
+
 void CChildFrame::fitToPicture(QSize area)
 {
     // What the window adds around the view's viewport: borders, title, bars.
@@ -51,8 +65,12 @@ void CChildFrame::fitToPicture(QSize area)
     const QSize chrome = size() - viewport + margin;
     const QSize picture = view_->fitInto((area - chrome).expandedTo(QSize(1, 1)));
     // Grow or shrink so that the picture fills the viewport exactly, but
-    // never beyond the workspace.
-    resize((picture + chrome).boundedTo(area).expandedTo(minimumSizeHint()));
+    // never beyond the workspace; at least as wide as the information bar,
+    // with the picture centred in the extra room.
+    const int barWidth = infoBar_->sizeHint().width() + (width() - widget()->width());
+    QSize target = picture + chrome;
+    target.setWidth(std::max(target.width(), barWidth));
+    resize(target.boundedTo(area).expandedTo(minimumSizeHint()));
 }
 
 void CChildFrame::closeWithoutAsking()

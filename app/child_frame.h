@@ -11,6 +11,7 @@ namespace quill::app {
 
 class CQuillonaireDoc;
 class CQuillonaireView;
+class InfoBar;
 class ToolChoice;
 
 class CChildFrame : public QMdiSubWindow {
@@ -20,6 +21,7 @@ public:
 
     CQuillonaireDoc* document() const { return document_; }
     CQuillonaireView* view() const { return view_; }
+    InfoBar* infoBar() const { return infoBar_; }
 
     // The first showing: picks the zoom at which the whole picture fits
     // into `area` (the workspace) with this window's borders, then sizes the
@@ -38,8 +40,10 @@ protected:
 
 private:
     void updateTitle();
+    void updateInfoBar();
 
     CQuillonaireDoc* document_;
+    InfoBar* infoBar_;
     CQuillonaireView* view_;
     bool asked_ = false;
 };

@@ -5,16 +5,25 @@
 #include <QMimeData>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QStatusBar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/child_frame.h"
 #include "app/document.h"
+#include "app/general_settings_dialog.h"
+#include "app/icons.h"
 #include "app/image_view.h"
+#include "app/printing.h"
+#include "app/status_bar.h"
 #include "app/qt_text.h"
 #include "app/quillonaire_app.h"
 #include "app/window_placement.h"
 #include "core/progress.h"
+#include "formats/export_options.h"
 
 namespace quill::app {
 
@@ -46,10 +55,18 @@ CMainFrame::CMainFrame(CQuillonaireApp& app) : app_(app)
     setCentralWidget(workspace_);
     connect(workspace_, &QMdiArea::subWindowActivated, this, &CMainFrame::childActivated);
 
+    status_ = new CStatusBar(this);
+    setStatusBar(status_);
     createActions();
+    createToolBar();
     createMenus();
-    statusBar()->showMessage(tr("Ready"));
     setAcceptDrops(true);
+    // The pointer's position and colour go when the pointer is over no view
+    // (checked while they show).
+    pointerCheck_ = new QTimer(this);
+    pointerCheck_->setInterval(250);
+    connect(pointerCheck_, &QTimer::timeout, this, &CMainFrame::checkPointer);
+    connect(&tools_, &ToolChoice::changed, this, &CMainFrame::updateToolButtons);
     restoreWindowState();
     updateActions();
 }
@@ -99,6 +116,16 @@ void CMainFrame::createActions()
     documentAction(tr("&Save"), edit::Command::Save, &CMainFrame::fileSave, QKeySequence::Save);
     documentAction(tr("Save &As..."), edit::Command::Save, &CMainFrame::fileSaveAs, QKeySequence::SaveAs);
     documentAction(tr("Save a Cop&y As..."), edit::Command::Save, &CMainFrame::fileSaveCopyAs);
+    documentAction(tr("&Print..."), edit::Command::Save, &CMainFrame::filePrint, QKeySequence::Print);
+    documentAction(tr("Print Pre&view"), edit::Command::Save, &CMainFrame::filePrintPreview);
+    QAction* printSetup = makeAction(tr("P&rint Setup..."));
+    connect(printSetup, &QAction::triggered, this, &CMainFrame::filePrintSetup);
+    QAction* jpeg = makeAction(tr("&JPEG..."));
+    connect(jpeg, &QAction::triggered, this, &CMainFrame::preferencesJpeg);
+    QAction* gif = makeAction(tr("&GIF..."));
+    connect(gif, &QAction::triggered, this, &CMainFrame::preferencesGif);
+    QAction* general = makeAction(tr("Ge&neral Settings..."));
+    connect(general, &QAction::triggered, this, &CMainFrame::preferencesGeneralSettings);
     QAction* exit = makeAction(tr("E&xit"), QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
@@ -132,6 +159,84 @@ void CMainFrame::createActions()
 
     QAction* about = makeAction(tr("&About Quillonaire..."));
     connect(about, &QAction::triggered, this, &CMainFrame::helpAbout);
+
+    // On the toolbar as well as in the menus, not built yet: New Image, the
+    // clipboard, playback.
+    notBuiltYet(tr("&New..."), QKeySequence::New);
+    notBuiltYet(tr("Cu&t"), QKeySequence::Cut);
+    notBuiltYet(tr("&Copy"), QKeySequence::Copy);
+    notBuiltYet(tr("&Paste"), QKeySequence::Paste);
+    notBuiltYet(tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_Up));
+    notBuiltYet(tr("S&top"), QKeySequence(Qt::Key_Space));
+
+    showStatusBar_ = makeAction(tr("&Status Bar"));
+    showStatusBar_->setCheckable(true);
+    showStatusBar_->setChecked(true);
+    connect(showStatusBar_, &QAction::toggled, status_, &QWidget::setVisible);
+}
+
+void CMainFrame::createToolBar()
+{
+    toolBar_ = new QToolBar(tr("Toolbar"), this);
+    toolBar_->setObjectName(QStringLiteral("Toolbar")); // names its place in the stored bar state
+    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    auto button = [this](const char* text, Glyph glyph) {
+        QAction* a = action(plain(tr(text)));
+        a->setIcon(glyphIcon(glyph));
+        toolBar_->addAction(a);
+    };
+    button("&New...", Glyph::New);
+    button("&Open...", Glyph::Open);
+    button("&Save", Glyph::Save);
+    button("&Print...", Glyph::Print);
+    toolBar_->addSeparator();
+    button("Cu&t", Glyph::Cut);
+    button("&Copy", Glyph::Copy);
+    button("&Paste", Glyph::Paste);
+    toolBar_->addSeparator();
+    button("&Play", Glyph::Play);
+    button("S&top", Glyph::Stop);
+    button("Step &Backward", Glyph::StepBackward);
+    button("Step &Forward", Glyph::StepForward);
+    toolBar_->addSeparator();
+    // The five mouse tools: check buttons, at most one down.
+    const std::pair<Tool, std::pair<const char*, Glyph>> tools[] = {
+        {Tool::MagicWand, {"Magic Wand", Glyph::MagicWand}},
+        {Tool::RectSelection, {"Rectangular Selection", Glyph::RectSelection}},
+        {Tool::FreeScroll, {"Free Scroll", Glyph::FreeScroll}},
+        {Tool::Zoom, {"Zoom", Glyph::Zoom}},
+        {Tool::Move, {"Move", Glyph::Move}},
+    };
+    for (const auto& [tool, look] : tools) {
+        QAction* a = toolBar_->addAction(glyphIcon(look.second), tr(look.first));
+        a->setCheckable(true);
+        a->setToolTip(tr(look.first));
+        connect(a, &QAction::triggered, this, [this, tool = tool] { tools_.choose(tool); });
+        toolActions_.push_back({a, tool});
+    }
+    updateToolButtons();
+}
+
+void CMainFrame::updateToolButtons()
+{
+    for (const auto& [a, tool] : toolActions_)
+        a->setChecked(tool == tools_.current());
+}
+
+void CMainFrame::checkPointer()
+{
+    if (!status_->hasPointInfo()) {
+        pointerCheck_->stop();
+        return;
+    }
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    for (const QWidget* w = under; w; w = w->parentWidget())
+        if (qobject_cast<const CQuillonaireView*>(w))
+            return;
+    status_->clearPointInfo();
+    pointerCheck_->stop();
 }
 
 void CMainFrame::createMenus()
@@ -139,7 +244,7 @@ void CMainFrame::createMenus()
     auto find = [this](const char* text) { return action(plain(tr(text))); };
 
     fileMenu_ = menuBar()->addMenu(tr("&File"));
-    fileMenu_->addAction(notBuiltYet(tr("&New..."), QKeySequence::New)); // New Image
+    fileMenu_->addAction(find("&New..."));
     fileMenu_->addAction(find("&Open..."));
     fileMenu_->addAction(notBuiltYet(tr("&Import Sequence of Files...")));
     fileMenu_->addAction(close_);
@@ -151,20 +256,20 @@ void CMainFrame::createMenus()
     fileMenu_->addSeparator();
     fileMenu_->addAction(notBuiltYet(tr("&Batch Conversion...")));
     fileMenu_->addSeparator();
-    fileMenu_->addAction(notBuiltYet(tr("&Print..."), QKeySequence::Print));
-    fileMenu_->addAction(notBuiltYet(tr("Print Pre&view")));
-    fileMenu_->addAction(notBuiltYet(tr("P&rint Setup...")));
+    fileMenu_->addAction(find("&Print..."));
+    fileMenu_->addAction(find("Print Pre&view"));
+    fileMenu_->addAction(find("P&rint Setup..."));
     fileMenu_->addSeparator();
     preferencesMenu_ = fileMenu_->addMenu(tr("Pr&eferences"));
     // PhotoCD has no reader: its entry exists but never shows.
     photoCd_ = notBuiltYet(tr("PhotoCD..."));
     photoCd_->setVisible(false);
     preferencesMenu_->addAction(photoCd_);
-    preferencesMenu_->addAction(notBuiltYet(tr("&JPEG...")));
-    preferencesMenu_->addAction(notBuiltYet(tr("&GIF...")));
+    preferencesMenu_->addAction(find("&JPEG..."));
+    preferencesMenu_->addAction(find("&GIF..."));
     preferencesMenu_->addSeparator();
     preferencesMenu_->addAction(notBuiltYet(tr("&Register File Type...")));
-    preferencesMenu_->addAction(notBuiltYet(tr("Ge&neral Settings...")));
+    preferencesMenu_->addAction(find("Ge&neral Settings..."));
     fileMenu_->addSeparator();
     recentFilesEnd_ = fileMenu_->addSeparator(); // the recent files go before it
     fileMenu_->addAction(find("E&xit"));
@@ -173,9 +278,9 @@ void CMainFrame::createMenus()
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->addAction(undo_);
     edit->addSeparator();
-    edit->addAction(notBuiltYet(tr("Cu&t"), QKeySequence::Cut));
-    edit->addAction(notBuiltYet(tr("&Copy"), QKeySequence::Copy));
-    edit->addAction(notBuiltYet(tr("&Paste"), QKeySequence::Paste));
+    edit->addAction(find("Cu&t"));
+    edit->addAction(find("&Copy"));
+    edit->addAction(find("&Paste"));
     edit->addAction(notBuiltYet(tr("&Delete"), QKeySequence::Delete));
     edit->addSeparator();
     QMenu* select = edit->addMenu(tr("&Select"));
@@ -186,6 +291,9 @@ void CMainFrame::createMenus()
     select->addAction(notBuiltYet(tr("&Selection Option")));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->addAction(toolBar_->toggleViewAction());
+    view->addAction(showStatusBar_);
+    view->addSeparator();
     view->addAction(zoomIn_);
     view->addAction(zoomOut_);
     view->addSeparator();
@@ -237,8 +345,8 @@ void CMainFrame::createMenus()
     filters->addAction(notBuiltYet(tr("&Emboss...")));
 
     QMenu* animation = menuBar()->addMenu(tr("&Animation"));
-    animation->addAction(notBuiltYet(tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_Up)));
-    animation->addAction(notBuiltYet(tr("S&top"), QKeySequence(Qt::Key_Space)));
+    animation->addAction(find("&Play"));
+    animation->addAction(find("S&top"));
     animation->addAction(find("Step &Forward"));
     animation->addAction(find("Step &Backward"));
     animation->addSeparator();
@@ -351,6 +459,12 @@ CChildFrame* CMainFrame::addDocumentWindow(CQuillonaireDoc* document)
     workspace_->addSubWindow(child);
     connectDocument(document);
     connect(child->view(), &CQuillonaireView::infoChanged, this, &CMainFrame::updateActions);
+    connect(child->view(), &CQuillonaireView::pointerOverImage, this, [this](int x, int y, LayerSample s) {
+        status_->showPointInfo(x, y, s.red, s.green, s.blue, s.opacity);
+        if (!pointerCheck_->isActive())
+            pointerCheck_->start();
+    });
+    connect(child->view(), &CQuillonaireView::pointerOffImage, status_, &CStatusBar::clearPointInfo);
     connect(child, &CChildFrame::closing, this, [this](CChildFrame* frame) {
         // The document goes with its window.
         frame->document()->deleteLater();
@@ -507,6 +621,56 @@ void CMainFrame::fileSaveCopyAs()
     if (CQuillonaireDoc* d = activeDocument())
         d->saveCopyAs();
     updateActions();
+}
+
+void CMainFrame::filePrint()
+{
+    CQuillonaireView* view = activeView();
+    if (!view)
+        return;
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.setWindowTitle(tr("Print"));
+    if (dialog.exec() == QDialog::Accepted)
+        printPicture(*printer_, view->picture());
+}
+
+void CMainFrame::filePrintPreview()
+{
+    CQuillonaireView* view = activeView();
+    if (!view)
+        return;
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(printer_.get(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [view](QPrinter* printer) { printPicture(*printer, view->picture()); });
+    preview.exec();
+}
+
+void CMainFrame::filePrintSetup()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.exec();
+}
+
+void CMainFrame::preferencesJpeg() { GetJpegExportOptions(nullptr, true); }
+
+void CMainFrame::preferencesGif() { GetGifExportOptions(nullptr, true); }
+
+void CMainFrame::preferencesGeneralSettings()
+{
+    SettingsStore& store = app_.settings();
+    const GeneralSettings values{int(store.read(settings::kMruFileCount)), app_.autoPlay()};
+    const RecentFileList* list = app_.recentFiles();
+    GeneralSettingsDialog dialog(values, list && list->hasEntries(), [this] { app_.clearRecentFiles(); }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const GeneralSettings chosen = dialog.values();
+    app_.applyGeneralSettings(chosen.recentFileCount, chosen.autoPlay);
 }
 
 void CMainFrame::editUndo()

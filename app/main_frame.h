@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "app/tool_choice.h"
@@ -19,6 +20,9 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
+class QTimer;
+class QToolBar;
 
 namespace quill::app {
 
@@ -26,6 +30,7 @@ class CChildFrame;
 class CQuillonaireApp;
 class CQuillonaireDoc;
 class CQuillonaireView;
+class CStatusBar;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -35,6 +40,8 @@ public:
 
     QMdiArea* workspace() const { return workspace_; }
     ToolChoice& tools() { return tools_; }
+    CStatusBar* statusPanes() const { return status_; }
+    QToolBar* toolBar() const { return toolBar_; }
 
     // The active document window, its document and view; null without one.
     CChildFrame* activeChild() const;
@@ -63,6 +70,7 @@ protected:
 private:
     void createActions();
     void createMenus();
+    void createToolBar();
 
     QAction* makeAction(const QString& text, const QKeySequence& shortcut = {});
     // An action bound to a document command's enable rule, run by `handler`.
@@ -77,6 +85,12 @@ private:
     void fileSave();
     void fileSaveAs();
     void fileSaveCopyAs();
+    void filePrint();
+    void filePrintPreview();
+    void filePrintSetup();
+    void preferencesJpeg();
+    void preferencesGif();
+    void preferencesGeneralSettings();
     void editUndo();
     void viewZoomIn();
     void viewZoomOut();
@@ -92,11 +106,19 @@ private:
     void restoreWindowState();
     void childActivated(QMdiSubWindow* window);
     void updateTitle();
+    void updateToolButtons();
+    // Clears the pointer's position and colour once the pointer is over no view.
+    void checkPointer();
     void connectDocument(CQuillonaireDoc* document);
 
     CQuillonaireApp& app_;
     QMdiArea* workspace_ = nullptr;
+    CStatusBar* status_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     ToolChoice tools_;
+    std::vector<std::pair<QAction*, Tool>> toolActions_;
+    QTimer* pointerCheck_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
 
     struct RuledAction {
         QAction* action;
@@ -118,6 +140,7 @@ private:
     QAction* nextWindow_ = nullptr;
     QAction* previousWindow_ = nullptr;
     QAction* photoCd_ = nullptr;
+    QAction* showStatusBar_ = nullptr;
 
     QMenu* fileMenu_ = nullptr;
     QAction* recentFilesEnd_ = nullptr; // the separator after the recent files

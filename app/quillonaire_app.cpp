@@ -12,10 +12,12 @@
 #include "app/app_icon.h"
 #include "app/child_frame.h"
 #include "app/document.h"
+#include "app/export_dialogs.h"
 #include "app/gui_host.h"
 #include "app/instance_channel.h"
 #include "app/main_frame.h"
 #include "app/qt_text.h"
+#include "app/status_bar.h"
 #include "app/window_placement.h"
 #include "formats/file_dialog.h"
 
@@ -57,6 +59,8 @@ QStringList fileArguments(const QStringList& arguments, QStringList* unknownOpti
 CQuillonaireApp::CQuillonaireApp(SettingsStore& settings)
     : settings_(settings), host_(std::make_unique<GuiHost>(settings))
 {
+    host_->registerOptionsDialog(GifExportPrompt::kTitle, runGifExportDialog);
+    host_->registerOptionsDialog(JpegExportPrompt::kTitle, runJpegExportDialog);
     setCurrentHost(host_.get());
 }
 
@@ -90,6 +94,8 @@ bool CQuillonaireApp::initInstance(const QStringList& arguments, const StartOpti
 
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     host_->setMainWindow(mainFrame_.get());
+    host_->setProgressDisplay(mainFrame_->statusPanes());
+    connect(host_.get(), &GuiHost::progressActiveChanged, mainFrame_.get(), &CMainFrame::updateActions);
     placeMainWindow();
 
     // Later starts hand their files over here (dropped files arrive

@@ -164,6 +164,17 @@ def main():
             x4 = render(args.quill, animation, "4", home)
             corner = x4[:96, :96]  # the window shows the top left corner
             check(len(find(zoomed, corner)) == 1, "at 400 % the window shows the picture's corner magnified")
+
+            # Each dialog of the Preferences menu, reached by its mnemonics.
+            for keys, title, picture in (("g", "^GIF Export Options$", "gif-export-options.png"),
+                                         ("j", "^JPEG$", "jpeg-export-options.png"),
+                                         ("n", "^General Settings$", "general-settings.png")):
+                press(main_window, "alt+f", "e", keys)
+                dialog = wait_for_window(title)
+                settle()
+                shoot(dialog, os.path.join(shots, picture))
+                press(dialog, "Escape")
+                wait_gone(title)
             quit_program(program, main_window)
         finally:
             if program.poll() is None:
