@@ -100,7 +100,14 @@ QAction* CMainFrame::notBuiltYet(const QString& text, const QKeySequence& shortc
 {
     QAction* a = makeAction(text, shortcut);
     a->setEnabled(false);
-    notBuilt_.push_back(a);
+    notBuilt_.push_back({a, std::nullopt});
+    return a;
+}
+
+QAction* CMainFrame::notBuiltYet(const QString& text, edit::Command rule, const QKeySequence& shortcut)
+{
+    QAction* a = notBuiltYet(text, shortcut);
+    notBuilt_.back().rule = rule;
     return a;
 }
 
@@ -163,9 +170,9 @@ void CMainFrame::createActions()
     // On the toolbar as well as in the menus, not built yet: New Image, the
     // clipboard, playback.
     notBuiltYet(tr("&New..."), QKeySequence::New);
-    notBuiltYet(tr("Cu&t"), QKeySequence::Cut);
-    notBuiltYet(tr("&Copy"), QKeySequence::Copy);
-    notBuiltYet(tr("&Paste"), QKeySequence::Paste);
+    notBuiltYet(tr("Cu&t"), edit::Command::Cut, QKeySequence::Cut);
+    notBuiltYet(tr("&Copy"), edit::Command::Copy, QKeySequence::Copy);
+    notBuiltYet(tr("&Paste"), edit::Command::Paste, QKeySequence::Paste);
     notBuiltYet(tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_Up));
     notBuiltYet(tr("S&top"), QKeySequence(Qt::Key_Space));
 
@@ -281,12 +288,12 @@ void CMainFrame::createMenus()
     edit->addAction(find("Cu&t"));
     edit->addAction(find("&Copy"));
     edit->addAction(find("&Paste"));
-    edit->addAction(notBuiltYet(tr("&Delete"), QKeySequence::Delete));
+    edit->addAction(notBuiltYet(tr("&Delete"), edit::Command::Delete, QKeySequence::Delete));
     edit->addSeparator();
     QMenu* select = edit->addMenu(tr("&Select"));
-    select->addAction(notBuiltYet(tr("&All"), QKeySequence::SelectAll));
-    select->addAction(notBuiltYet(tr("&None"), QKeySequence(Qt::CTRL | Qt::Key_D)));
-    select->addAction(notBuiltYet(tr("&Inverse")));
+    select->addAction(notBuiltYet(tr("&All"), edit::Command::SelectAll, QKeySequence::SelectAll));
+    select->addAction(notBuiltYet(tr("&None"), edit::Command::SelectNone, QKeySequence(Qt::CTRL | Qt::Key_D)));
+    select->addAction(notBuiltYet(tr("&Inverse"), edit::Command::SelectInverse));
     select->addSeparator();
     select->addAction(notBuiltYet(tr("&Selection Option")));
 
@@ -301,18 +308,18 @@ void CMainFrame::createMenus()
     view->addAction(showCurrentFrameOnly_);
 
     QMenu* image = menuBar()->addMenu(tr("&Image"));
-    image->addAction(notBuiltYet(tr("&Image...")));
-    image->addAction(notBuiltYet(tr("C&anvas...")));
-    image->addAction(notBuiltYet(tr("Cr&op")));
+    image->addAction(notBuiltYet(tr("&Image..."), edit::Command::ResizeImage));
+    image->addAction(notBuiltYet(tr("C&anvas..."), edit::Command::CanvasSize));
+    image->addAction(notBuiltYet(tr("Cr&op"), edit::Command::Crop));
     image->addSeparator();
     QMenu* flip = image->addMenu(tr("&Flip"));
-    flip->addAction(notBuiltYet(tr("&Horizontal")));
-    flip->addAction(notBuiltYet(tr("&Vertical")));
+    flip->addAction(notBuiltYet(tr("&Horizontal"), edit::Command::FlipHorizontal));
+    flip->addAction(notBuiltYet(tr("&Vertical"), edit::Command::FlipVertical));
     QMenu* rotate = image->addMenu(tr("&Rotate"));
-    rotate->addAction(notBuiltYet(tr("&90 °")));
-    rotate->addAction(notBuiltYet(tr("&180 °")));
-    rotate->addAction(notBuiltYet(tr("&270 °")));
-    rotate->addAction(notBuiltYet(tr("&Arbitrary...")));
+    rotate->addAction(notBuiltYet(tr("&90 °"), edit::Command::Rotate90));
+    rotate->addAction(notBuiltYet(tr("&180 °"), edit::Command::Rotate180));
+    rotate->addAction(notBuiltYet(tr("&270 °"), edit::Command::Rotate270));
+    rotate->addAction(notBuiltYet(tr("&Arbitrary..."), edit::Command::RotateArbitrary));
     image->addSeparator();
     image->addAction(notBuiltYet(tr("Add &Text...")));
     image->addAction(notBuiltYet(tr("Add Drop &Shadow...")));
@@ -322,27 +329,27 @@ void CMainFrame::createMenus()
     fill->addAction(notBuiltYet(tr("Use &Color...")));
 
     QMenu* colors = menuBar()->addMenu(tr("&Colors"));
-    colors->addAction(notBuiltYet(tr("&RGB Full Color (24 bit)")));
-    colors->addAction(notBuiltYet(tr("&Grayscale (8 bit)")));
-    colors->addAction(notBuiltYet(tr("&Indexed Color...")));
-    colors->addAction(notBuiltYet(tr("&Bitmap... (1 bit)")));
+    colors->addAction(notBuiltYet(tr("&RGB Full Color (24 bit)"), edit::Command::FullColor));
+    colors->addAction(notBuiltYet(tr("&Grayscale (8 bit)"), edit::Command::Grayscale));
+    colors->addAction(notBuiltYet(tr("&Indexed Color..."), edit::Command::IndexedColor));
+    colors->addAction(notBuiltYet(tr("&Bitmap... (1 bit)"), edit::Command::Bitmap));
     colors->addSeparator();
-    colors->addAction(notBuiltYet(tr("In&vert Colors")));
-    colors->addAction(notBuiltYet(tr("Brightness && &Contrast...")));
-    colors->addAction(notBuiltYet(tr("&Transparency...")));
+    colors->addAction(notBuiltYet(tr("In&vert Colors"), edit::Command::InvertColors));
+    colors->addAction(notBuiltYet(tr("Brightness && &Contrast..."), edit::Command::BrightnessContrast));
+    colors->addAction(notBuiltYet(tr("&Transparency..."), edit::Command::Transparency));
     colors->addSeparator();
-    colors->addAction(notBuiltYet(tr("&Edit Color Palette...")));
-    colors->addAction(notBuiltYet(tr("&Save Color Palette...")));
+    colors->addAction(notBuiltYet(tr("&Edit Color Palette..."), edit::Command::EditColorPalette));
+    colors->addAction(notBuiltYet(tr("&Save Color Palette..."), edit::Command::SaveColorPalette));
     colors->addAction(notBuiltYet(tr("Remove &Unused Colors")));
     colors->addAction(notBuiltYet(tr("C&ount Colors")));
 
     QMenu* filters = menuBar()->addMenu(tr("F&ilters"));
-    filters->addAction(notBuiltYet(tr("&Blur")));
-    filters->addAction(notBuiltYet(tr("Blur &More")));
-    filters->addAction(notBuiltYet(tr("&Sharpen")));
-    filters->addAction(notBuiltYet(tr("Sharpen M&ore")));
+    filters->addAction(notBuiltYet(tr("&Blur"), edit::Command::Blur));
+    filters->addAction(notBuiltYet(tr("Blur &More"), edit::Command::BlurMore));
+    filters->addAction(notBuiltYet(tr("&Sharpen"), edit::Command::Sharpen));
+    filters->addAction(notBuiltYet(tr("Sharpen M&ore"), edit::Command::SharpenMore));
     filters->addSeparator();
-    filters->addAction(notBuiltYet(tr("&Emboss...")));
+    filters->addAction(notBuiltYet(tr("&Emboss..."), edit::Command::Emboss));
 
     QMenu* animation = menuBar()->addMenu(tr("&Animation"));
     animation->addAction(find("&Play"));
@@ -350,14 +357,14 @@ void CMainFrame::createMenus()
     animation->addAction(find("Step &Forward"));
     animation->addAction(find("Step &Backward"));
     animation->addSeparator();
-    animation->addAction(notBuiltYet(tr("&New Frame")));
-    animation->addAction(notBuiltYet(tr("&Insert File...")));
-    animation->addAction(notBuiltYet(tr("&Remove Frames")));
-    animation->addAction(notBuiltYet(tr("Create &Duplicates...")));
+    animation->addAction(notBuiltYet(tr("&New Frame"), edit::Command::NewFrame));
+    animation->addAction(notBuiltYet(tr("&Insert File..."), edit::Command::InsertFile));
+    animation->addAction(notBuiltYet(tr("&Remove Frames"), edit::Command::RemoveFrames));
+    animation->addAction(notBuiltYet(tr("Create &Duplicates..."), edit::Command::CreateDuplicates));
     animation->addSeparator();
-    animation->addAction(notBuiltYet(tr("E&xpand")));
+    animation->addAction(notBuiltYet(tr("E&xpand"), edit::Command::ExpandFrames));
     animation->addAction(notBuiltYet(tr("&Optimize...")));
-    animation->addAction(notBuiltYet(tr("Change &Loop Count...")));
+    animation->addAction(notBuiltYet(tr("Change &Loop Count..."), edit::Command::LoopCount));
     animation->addSeparator();
     animation->addAction(notBuiltYet(tr("&Animation Properties")));
 
@@ -434,8 +441,9 @@ void CMainFrame::updateActions()
 
     for (const RuledAction& r : documentActions_)
         r.action->setEnabled(document && edit::isEnabled(document->data(), r.command));
-    for (QAction* a : notBuilt_)
-        a->setEnabled(false);
+    // Shown, not yet enabled: wiring one is documentAction(text, rule, handler).
+    for (const PendingAction& p : notBuilt_)
+        p.action->setEnabled(false);
 
     const UndoAction undo = document ? document->data().undoAction() : UndoAction{};
     undo_->setText(undoText(undo));

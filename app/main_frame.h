@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/tool_choice.h"
@@ -76,9 +77,10 @@ private:
     // An action bound to a document command's enable rule, run by `handler`.
     QAction* documentAction(const QString& text, edit::Command command, void (CMainFrame::*handler)(),
                             const QKeySequence& shortcut = {});
-    // An action of a command not built yet: shown, always disabled. The
-    // rule it will follow is noted with it.
+    // An action of a command not built yet: shown, always disabled, with
+    // the enable rule it will follow once its work is wired (when edit/ has one).
     QAction* notBuiltYet(const QString& text, const QKeySequence& shortcut = {});
+    QAction* notBuiltYet(const QString& text, edit::Command rule, const QKeySequence& shortcut = {});
 
     void fileOpen();
     void fileClose();
@@ -125,7 +127,11 @@ private:
         edit::Command command;
     };
     std::vector<RuledAction> documentActions_;
-    std::vector<QAction*> notBuilt_;
+    struct PendingAction {
+        QAction* action;
+        std::optional<edit::Command> rule;
+    };
+    std::vector<PendingAction> notBuilt_;
     std::vector<QAction*> allActions_;
 
     QAction* undo_ = nullptr;
