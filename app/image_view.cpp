@@ -236,13 +236,14 @@ void CQuillonaireView::paintPicture(QPainter& painter, const QRect& exposed, con
     if (showEdges_ && hasSelection())
         request.edgePhase = edgePhase_;
     edit::renderPicture(picture_, request, [&](int bandTop, int rows, const uint32_t* pixels) {
-        const QImage band(reinterpret_cast<const uchar*>(pixels), request.area.width, rows, request.area.width * 4,
-                          QImage::Format_RGB32);
-        QImage scaled = band;
-        scaled.setDevicePixelRatio(ratio);
+        // Wraps the renderer's band without copying it (a read-only wrapper
+        // would be copied when given its pixel ratio).
+        QImage band(reinterpret_cast<uchar*>(const_cast<uint32_t*>(pixels)), request.area.width, rows,
+                    request.area.width * 4, QImage::Format_RGB32);
+        band.setDevicePixelRatio(ratio);
         painter.drawImage(QPointF(picture.left() + request.area.left / ratio,
                                   picture.top() + (request.area.top + bandTop) / ratio),
-                          scaled);
+                          band);
     });
 }
 

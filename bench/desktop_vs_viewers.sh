@@ -6,7 +6,10 @@
 #   - memory: resident set (VmRSS) 2 s after that first paint, 4000 x 3000 picture
 #   - repaint: the screen covered and uncovered, until the picture shows
 #     again (x11_paint_probe expose), median of 15, in a 1920 x 1080 viewport
-#     at 1/4, 1 and 4 x zoom (eog has no 1/4 step: its nearest, 1/3)
+#     at 1/4, 1 and 4 x zoom (eog has no 1/4 step: its nearest, 1/3). A GTK
+#     window redraws on an expose; a Qt window only copies the picture it
+#     holds, so for our program the repaint itself (renderer, copy to the
+#     window, flush to the display) is timed in process by view_repaint.
 # The picture is one colour, so that a single probed point tells when it is
 # on the screen; the point lies in the part of the picture drawn last.
 #
@@ -15,7 +18,7 @@
 set -euo pipefail
 
 if [ "${1:-}" = "--inner" ]; then
-    program=$2 probe=$3 work=$4
+    program=$2 probe=$3 work=$4 repaint_bench=$5
     colour=258EC9
     export XDG_RUNTIME_DIR=$work/run
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -70,7 +73,8 @@ if [ "${1:-}" = "--inner" ]; then
     startup eog 1000 700 eog -n "$work/solid.bmp"
 
     echo "Repaint of a 1920 x 1080 view (median of 15):"
-    ours_settings "0,1,-1,-1,-1,-1,0,0,1932,1240"
+    "$repaint_bench" "$work/noise.bmp" | sed 's/^/quillonaire (in process, noise picture) /'
+    ours_settings "0,1,-1,-1,-1,-1,0,0,1925,1211"
     "$program" "$work/solid.bmp" &
     pid=$!
     about=$(xdotool search --sync --onlyvisible --name '^About Quillonaire$' | head -1)
@@ -80,7 +84,7 @@ if [ "${1:-}" = "--inner" ]; then
     xdotool windowfocus --sync "$main" key --delay 100 alt+w t # Window > Tile: the view fills the workspace
     sleep 1
     import -window root "$work/ours.png"
-    repaint quillonaire 1300 860 "$main" "$(printf 'ctrl+minus %.0s' {1..20}) $(printf 'ctrl+plus %.0s' {1..12})" \
+    repaint "quillonaire (expose)" 1300 860 "$main" "$(printf 'ctrl+minus %.0s' {1..20}) $(printf 'ctrl+plus %.0s' {1..12})" \
         "ctrl+plus ctrl+plus ctrl+plus" "ctrl+plus ctrl+plus ctrl+plus"
     kill "$pid"
 
@@ -88,7 +92,9 @@ if [ "${1:-}" = "--inner" ]; then
     pid=$!
     window=$(xdotool search --sync --onlyvisible --class eog | tail -1)
     sleep 2
-    xdotool windowmove "$window" 0 0 windowsize "$window" 1920 1127
+    # Without its side panel (F9), the picture area is 1920 x 1080.
+    xdotool windowfocus --sync "$window" key F9
+    xdotool windowmove "$window" 0 0 windowsize "$window" 1924 1136
     sleep 1
     import -window root "$work/eog.png"
     repaint eog 1300 860 "$window" "1 ctrl+minus ctrl+minus ctrl+minus" "1" "ctrl+plus ctrl+plus ctrl+plus ctrl+plus"
@@ -100,14 +106,15 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${1:-build/bench-desktop}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target quillonaire >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF -DQUILL_BENCH=ON >/dev/null
+cmake --build "$build" -j 2 --target quillonaire view_repaint >/dev/null
 probe=$build/x11_paint_probe
 g++ -O2 -std=c++20 -o "$probe" bench/x11_paint_probe.cpp -lX11
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 convert -size 4000x3000 xc:'#258EC9' BMP3:"$work/solid.bmp"
+convert -size 4000x3000 xc: +noise Random BMP3:"$work/noise.bmp"
 export OUT=$root/$build
 xvfb-run -a -s "-screen 0 2560x1600x24" dbus-run-session "$0" --inner "$root/$build/app/quillonaire" \
-    "$root/$probe" "$work" 2> >(grep -v -e dbus -e SpiRegistry >&2)
+    "$root/$probe" "$work" "$root/$build/bench/view_repaint" 2> >(grep -v -e dbus -e SpiRegistry >&2)
 echo "(pictures of both windows: $build/ours.png, $build/eog.png)"
