@@ -52,7 +52,7 @@ CQuillonaireDoc::~CQuillonaireDoc() { document_.removeListener(listener_); }
 
 std::function<SaveAnswer(const QString&)>& CQuillonaireDoc::savePrompt()
 {
-    static std::function<SaveAnswer(const QString&)> prompt = askWithMessageBox;
+    static std::function<SaveAnswer(const QString&)> prompt;
     return prompt;
 }
 
@@ -126,7 +126,8 @@ bool CQuillonaireDoc::canClose()
     }
     if (!document_.isModified() || document_.allFramesEmpty())
         return true;
-    switch (savePrompt()(title())) {
+    const auto& ask = savePrompt();
+    switch (ask ? ask(title()) : askWithMessageBox(title())) {
     case SaveAnswer::Save: return save();
     case SaveAnswer::Discard: return true;
     case SaveAnswer::Cancel: break;

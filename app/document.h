@@ -52,7 +52,8 @@ public:
     // asking when it holds unsaved changes (Save saves first).
     bool canClose();
 
-    // How the save question is asked; tests replace it.
+    // How the save question is asked; empty (the default) shows a message
+    // box. Tests set it.
     static std::function<SaveAnswer(const QString& title)>& savePrompt();
 
 Q_SIGNALS:

@@ -8,6 +8,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
@@ -652,6 +653,9 @@ void CMainFrame::filePrintPreview()
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintPreviewDialog preview(printer_.get(), this);
+    if (app_.previewPages() == 2)
+        if (auto* pages = preview.findChild<QPrintPreviewWidget*>())
+            pages->setViewMode(QPrintPreviewWidget::FacingPagesView);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [view](QPrinter* printer) { printPicture(*printer, view->picture()); });
     preview.exec();

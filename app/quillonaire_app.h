@@ -53,6 +53,8 @@ public:
     GuiHost& host() { return *host_; }
     SettingsStore& settings() { return settings_; }
 
+    // Pages the print preview shows side by side ("PreviewPages", read at start).
+    int previewPages() const { return previewPages_; }
     bool autoPlay() const { return autoPlay_; }
     void setAutoPlay(bool on) { autoPlay_ = on; }
 

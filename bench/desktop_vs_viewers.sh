@@ -115,6 +115,6 @@ trap 'rm -rf "$work"' EXIT
 convert -size 4000x3000 xc:'#258EC9' BMP3:"$work/solid.bmp"
 convert -size 4000x3000 xc: +noise Random BMP3:"$work/noise.bmp"
 export OUT=$root/$build
-xvfb-run -a -s "-screen 0 2560x1600x24" dbus-run-session "$0" --inner "$root/$build/app/quillonaire" \
+scripts/xvfb 2560x1600 dbus-run-session "$0" --inner "$root/$build/app/quillonaire" \
     "$root/$probe" "$work" "$root/$build/bench/view_repaint" 2> >(grep -v -e dbus -e SpiRegistry >&2)
 echo "(pictures of both windows: $build/ours.png, $build/eog.png)"

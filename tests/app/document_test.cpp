@@ -38,7 +38,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        CQuillonaireDoc::savePrompt() = nullptr;
+        CQuillonaireDoc::savePrompt() = {};
         app_.reset();
         settings_.reset();
     }
