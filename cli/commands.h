@@ -30,6 +30,8 @@ int runInfo(ArgReader& args, CliHost& host);
 std::string infoUsage();
 int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
+int runOptimize(ArgReader& args, CliHost& host);
+std::string optimizeUsage();
 int runRender(ArgReader& args, CliHost& host);
 std::string renderUsage();
 
