@@ -322,12 +322,12 @@ void CMainFrame::createMenus()
     rotate->addAction(notBuiltYet(tr("&270 °"), edit::Command::Rotate270));
     rotate->addAction(notBuiltYet(tr("&Arbitrary..."), edit::Command::RotateArbitrary));
     image->addSeparator();
-    image->addAction(notBuiltYet(tr("Add &Text...")));
-    image->addAction(notBuiltYet(tr("Add Drop &Shadow...")));
+    image->addAction(notBuiltYet(tr("Add &Text..."), edit::Command::AddText));
+    image->addAction(notBuiltYet(tr("Add Drop &Shadow..."), edit::Command::AddDropShadow));
     QMenu* fill = image->addMenu(tr("Fi&ll"));
-    fill->addAction(notBuiltYet(tr("&Define Pattern")));
-    fill->addAction(notBuiltYet(tr("Use &Pattern")));
-    fill->addAction(notBuiltYet(tr("Use &Color...")));
+    fill->addAction(notBuiltYet(tr("&Define Pattern"), edit::Command::DefinePattern));
+    fill->addAction(notBuiltYet(tr("Use &Pattern"), edit::Command::UsePattern));
+    fill->addAction(notBuiltYet(tr("Use &Color..."), edit::Command::UseColor));
 
     QMenu* colors = menuBar()->addMenu(tr("&Colors"));
     colors->addAction(notBuiltYet(tr("&RGB Full Color (24 bit)"), edit::Command::FullColor));
@@ -341,8 +341,8 @@ void CMainFrame::createMenus()
     colors->addSeparator();
     colors->addAction(notBuiltYet(tr("&Edit Color Palette..."), edit::Command::EditColorPalette));
     colors->addAction(notBuiltYet(tr("&Save Color Palette..."), edit::Command::SaveColorPalette));
-    colors->addAction(notBuiltYet(tr("Remove &Unused Colors")));
-    colors->addAction(notBuiltYet(tr("C&ount Colors")));
+    colors->addAction(notBuiltYet(tr("Remove &Unused Colors"), edit::Command::RemoveUnusedColors));
+    colors->addAction(notBuiltYet(tr("C&ount Colors"), edit::Command::CountColors));
 
     QMenu* filters = menuBar()->addMenu(tr("F&ilters"));
     filters->addAction(notBuiltYet(tr("&Blur"), edit::Command::Blur));
@@ -364,7 +364,7 @@ void CMainFrame::createMenus()
     animation->addAction(notBuiltYet(tr("Create &Duplicates..."), edit::Command::CreateDuplicates));
     animation->addSeparator();
     animation->addAction(notBuiltYet(tr("E&xpand"), edit::Command::ExpandFrames));
-    animation->addAction(notBuiltYet(tr("&Optimize...")));
+    animation->addAction(notBuiltYet(tr("&Optimize..."), edit::Command::Optimize));
     animation->addAction(notBuiltYet(tr("Change &Loop Count..."), edit::Command::LoopCount));
     animation->addSeparator();
     animation->addAction(notBuiltYet(tr("&Animation Properties")));
