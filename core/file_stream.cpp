@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "core/byte_order.h"
@@ -25,7 +26,7 @@ bool FileStream::open(const std::filesystem::path& path, Mode mode)
     if (mode == Mode::Read)
         flags |= O_RDONLY;
     else if (mode == Mode::Write)
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        flags |= O_WRONLY | O_CREAT; // truncated below, only when it holds something
     else
         return false;
     int fd;
@@ -34,12 +35,39 @@ bool FileStream::open(const std::filesystem::path& path, Mode mode)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
+    if (mode == Mode::Write && !truncateIfNotEmpty(fd)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    if (mode == Mode::Read)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // a hint: larger read-ahead
     fd_ = fd;
     mode_ = mode;
+    filePos_ = 0;
     atEnd_ = false;
     error_ = 0;
     resetBufferPointers();
     return true;
+}
+
+// Truncating an empty file is not a no-op on every file system: ext4 then
+// starts writing the new contents out when the file is closed (its guard for
+// programs that rewrite a file without syncing it), which a safe save, whose
+// temporary file is new and empty, would pay for on every large file.
+bool FileStream::truncateIfNotEmpty(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode) || st.st_size == 0)
+        return true;
+    int rc;
+    do {
+        rc = ::ftruncate(fd, 0);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 bool FileStream::openMemory(const void* data, size_t size)
@@ -48,6 +76,7 @@ bool FileStream::openMemory(const void* data, size_t size)
     memory_ = static_cast<const uint8_t*>(data);
     memorySize_ = data ? size : 0;
     memoryPos_ = 0;
+    filePos_ = 0;
     mode_ = Mode::Read;
     atEnd_ = false;
     error_ = 0;
@@ -73,7 +102,7 @@ void FileStream::startBuffering(int requestedSize)
     endBuffering();
     int size = std::max(requestedSize, 1);
     for (;;) {
-        buffer_.reset(new (std::nothrow) uint8_t[size_t(size)]());
+        buffer_.reset(new (std::nothrow) uint8_t[size_t(size)]); // never read before it is filled
         if (buffer_ || size <= kMinBufferSize)
             break;
         size = std::max(size - 512, kMinBufferSize);
@@ -117,6 +146,7 @@ size_t FileStream::readFromFile(void* destination, size_t count)
         if (n)
             std::memcpy(destination, memory_ + memoryPos_, n);
         memoryPos_ += n;
+        filePos_ += int64_t(n);
         return n;
     }
     size_t total = 0;
@@ -129,19 +159,28 @@ size_t FileStream::readFromFile(void* destination, size_t count)
             break;
         total += size_t(got);
     }
+    filePos_ += int64_t(total);
     return total;
 }
 
-size_t FileStream::writeToFile(const void* source, size_t count)
+size_t FileStream::writeToFile(const void* source, size_t count, const void* more, size_t moreCount)
 {
     if (error_ || fd_ < 0) {
         recordError(EBADF);
         return 0;
     }
+    // One system call for both pieces where the system takes them at once.
+    iovec pieces[2] = {{const_cast<void*>(source), count}, {const_cast<void*>(more), moreCount}};
+    iovec* next = pieces;
+    int left = moreCount ? 2 : 1;
     size_t total = 0;
-    const auto* in = static_cast<const uint8_t*>(source);
-    while (total < count) {
-        const ssize_t put = ::write(fd_, in + total, count - total);
+    while (left > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --left;
+            continue;
+        }
+        const ssize_t put = ::writev(fd_, next, left);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -149,6 +188,16 @@ size_t FileStream::writeToFile(const void* source, size_t count)
             break;
         }
         total += size_t(put);
+        for (size_t done = size_t(put); done > 0;) {
+            const size_t n = std::min(done, next->iov_len);
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + n;
+            next->iov_len -= n;
+            done -= n;
+            if (next->iov_len == 0 && left > 1) {
+                ++next;
+                --left;
+            }
+        }
     }
     return total;
 }
@@ -163,12 +212,16 @@ int64_t FileStream::seekFile(int64_t offset, int whence)
         if (target < 0)
             return -1;
         memoryPos_ = size_t(target);
+        filePos_ = target;
         return target;
     }
     if (fd_ < 0)
         return -1;
     const off_t pos = ::lseek(fd_, off_t(offset), whence);
-    return pos < 0 ? -1 : int64_t(pos);
+    if (pos < 0)
+        return -1;
+    filePos_ = int64_t(pos);
+    return int64_t(pos);
 }
 
 bool FileStream::refill()
@@ -232,6 +285,7 @@ size_t FileStream::read(void* destination, size_t count)
         if (readPtr_ == readEnd_) {
             // Large requests bypass the buffer once it is drained.
             if (count - copied >= size_t(bufferSize_)) {
+                readPtr_ = readEnd_ = buffer_.get(); // it no longer holds the bytes before filePos_
                 const size_t got = readFromFile(out + copied, count - copied);
                 copied += got;
                 if (copied < count)
@@ -269,15 +323,16 @@ void FileStream::writeRaw(const void* source, size_t count)
         writeToFile(source, count);
         return;
     }
+    if (count >= size_t(bufferSize_)) {
+        // A large block goes straight to the file, after what is waiting.
+        writeToFile(buffer_.get(), size_t(writePtr_ - buffer_.get()), source, count);
+        writePtr_ = buffer_.get();
+        return;
+    }
     const auto* in = static_cast<const uint8_t*>(source);
     while (count > 0) {
-        if (writePtr_ == writeEnd_) {
+        if (writePtr_ == writeEnd_)
             flushBuffer();
-            if (count >= size_t(bufferSize_)) { // a large block goes straight to the file
-                writeToFile(in, count);
-                return;
-            }
-        }
         const size_t n = std::min(count, size_t(writeEnd_ - writePtr_));
         std::memcpy(writePtr_, in, n);
         writePtr_ += n;
@@ -317,6 +372,19 @@ int64_t FileStream::seek(int64_t offset, Origin origin)
     if (mode_ == Mode::Closed)
         return -1;
     const int whence = origin == Origin::Current ? SEEK_CUR : origin == Origin::End ? SEEK_END : SEEK_SET;
+    if (mode_ == Mode::Read && buffer_ && whence != SEEK_END) {
+        // A target among the bytes of the last refill: move within the buffer.
+        const int64_t before = readPtr_ - buffer_.get(); // fetched bytes behind the position
+        const int64_t after = readEnd_ - readPtr_;       // and ahead of it
+        const int64_t logical = filePos_ - after;
+        int64_t step = offset;
+        if (whence == SEEK_SET)
+            step = offset >= 0 ? offset - logical : INT64_MIN;
+        if (step >= -before && step <= after) {
+            readPtr_ += step;
+            return logical + step;
+        }
+    }
     if (mode_ == Mode::Write) {
         flushBuffer();
     } else if (buffer_) {

@@ -22,6 +22,9 @@ public:
     enum class Mode { Closed = 0, Read = 1, Write = 2 };
     enum class Origin { Start = 1, Current = 2, End = 3 };
     static constexpr int kDefaultBufferSize = 10240;
+    // What the codecs ask for: large enough that reading or writing a big
+    // picture takes few system calls, small enough to stay in the cache.
+    static constexpr int kBulkBufferSize = 256 * 1024;
     static constexpr int kMinBufferSize = 512;
 
     FileStream() = default;
@@ -29,7 +32,8 @@ public:
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    // Read opens an existing file; write creates or truncates one.
+    // Read opens an existing file (and tells the system it is read from start
+    // to end); write creates or truncates one.
     bool open(const std::filesystem::path& path, Mode mode);
     // Reads from memory as if it were a file (the caller keeps the bytes alive).
     bool openMemory(const void* data, size_t size);
@@ -85,18 +89,22 @@ public:
     bool hasError() const { return error_ != 0; }
 
 private:
+    static bool truncateIfNotEmpty(int fd);
     uint8_t readByteSlow();
     bool refill();
     void resetBufferPointers();
     void flushBuffer();
     void writeRaw(const void* source, size_t count);
     size_t readFromFile(void* destination, size_t count);
-    size_t writeToFile(const void* source, size_t count);
+    size_t writeToFile(const void* source, size_t count, const void* more = nullptr, size_t moreCount = 0);
     int64_t seekFile(int64_t offset, int whence);
     void recordError(int err);
 
     int fd_ = -1;
     Mode mode_ = Mode::Closed;
+    // Read mode: the position of the file (or memory) behind the buffer, so
+    // that a seek landing inside the buffered bytes needs no system call.
+    int64_t filePos_ = 0;
     bool atEnd_ = false;
     int error_ = 0;
 

@@ -12,7 +12,7 @@ public:
     explicit StreamBuffering(FileStream& stream) : stream_(stream), owned_(stream.bufferSize() == 0)
     {
         if (owned_)
-            stream_.startBuffering();
+            stream_.startBuffering(FileStream::kBulkBufferSize);
     }
     ~StreamBuffering()
     {

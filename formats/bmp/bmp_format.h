@@ -46,6 +46,11 @@ inline constexpr uint8_t kDelta = 2;
 // Bytes of one uncompressed row in a file: rounded up to a multiple of 4.
 inline int64_t fileRowBytes(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
+// Copies `pixels` three-byte pixels from `in` to `out` with the first and
+// third byte of each swapped: the file's blue, green, red to the image's red,
+// green, blue and back. The two must not overlap.
+void swapRedBlue(const uint8_t* in, uint8_t* out, size_t pixels);
+
 // Reading: the information header, palette and pixels that follow the file
 // header (or start a packed bitmap). A nonzero pixelOffset (from the start of
 // the stream) is where the pixels begin; 0 means right after the palette.

@@ -170,13 +170,7 @@ ResultCode decodeRows(FileStream& stream, const Callbacks& callbacks, const DibI
         case 1:
         case 4:
         case 8: std::memcpy(row, src, size_t(image.rowBytes())); break;
-        case 24:
-            for (int x = 0; x < width; ++x, src += 3, row += 3) {
-                row[0] = src[2];
-                row[1] = src[1];
-                row[2] = src[0];
-            }
-            break;
+        case 24: swapRedBlue(src, row, size_t(width)); break;
         case 32:
             if (plain32) {
                 for (int x = 0; x < width; ++x, src += 4, row += 3) {

@@ -116,11 +116,7 @@ void fillFileRow(const ConstImageLock& lock, const RasterImage& image, int y, ui
         std::memcpy(out, src, size_t(image.rowBytes()));
         return;
     }
-    for (int x = 0; x < image.width(); ++x, src += 3, out += 3) {
-        out[0] = src[2];
-        out[1] = src[1];
-        out[2] = src[0];
-    }
+    swapRedBlue(src, out, size_t(image.width()));
 }
 
 } // namespace bmp

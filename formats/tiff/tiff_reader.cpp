@@ -335,26 +335,37 @@ struct RawRows {
     }
 };
 
-// The strip's bytes, read at once: PackBits and LZW decode from memory.
-std::vector<uint8_t> readStrip(FileStream& stream, uint64_t budget, bool reverse)
-{
-    std::vector<uint8_t> strip(static_cast<size_t>(budget));
-    strip.resize(stream.read(strip.data(), strip.size()));
-    if (reverse)
-        reverseBits(strip.data(), strip.size());
-    return strip;
-}
+// A strip's bytes, read at once: PackBits, LZW and Deflate decode from
+// memory. One buffer serves every strip of an image.
+class StripBytes {
+public:
+    // Reads up to `budget` bytes from the stream's position.
+    void read(FileStream& stream, uint64_t budget, bool reverse)
+    {
+        const size_t want = static_cast<size_t>(budget);
+        if (want > capacity_) {
+            bytes_.reset(); // the old bytes are not needed: no copy
+            bytes_ = std::make_unique_for_overwrite<uint8_t[]>(want);
+            capacity_ = want;
+        }
+        size_ = stream.read(bytes_.get(), want);
+        if (reverse)
+            reverseBits(bytes_.get(), size_);
+    }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t capacity_ = 0;
+    size_t size_ = 0;
+};
 
 // PackBits: a run may continue into the next row of the strip; input that
 // ends early leaves zeros.
-// (Moving the struct moves the vector, whose bytes stay where the decoder
-// points.)
 struct PackBitsRows {
-    std::vector<uint8_t> strip;
     PackBitsDecoder decoder;
-    explicit PackBitsRows(std::vector<uint8_t> bytes) : strip(std::move(bytes)), decoder(strip.data(), strip.size())
-    {
-    }
+    explicit PackBitsRows(const StripBytes& strip) : decoder(strip.data(), strip.size()) {}
 
     bool decodeRow(uint8_t* row, size_t n)
     {
@@ -372,7 +383,6 @@ struct FaxRows {
 // LZW decodes from the strip's bytes in memory. A row the data does not fill
 // stays zero.
 struct LzwRows {
-    std::vector<uint8_t> strip;
     std::unique_ptr<TiffLzwDecoder> decoder;
     bool decodeRow(uint8_t* row, size_t n)
     {
@@ -384,33 +394,33 @@ struct LzwRows {
 
 // Old-style LZW (codes least significant bit first, from early libtiff) starts
 // with a clear code that reads as a first byte 0 and a second with bit 0 set.
-bool isOldStyleLzw(const std::vector<uint8_t>& strip) { return strip.size() >= 2 && strip[0] == 0 && (strip[1] & 1); }
-
-LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape, uint16_t predictor)
+bool isOldStyleLzw(const StripBytes& strip)
 {
-    LzwRows rows;
-    rows.strip = readStrip(stream, budget, false);
-    if (isOldStyleLzw(rows.strip))
+    return strip.size() >= 2 && strip.data()[0] == 0 && (strip.data()[1] & 1);
+}
+
+LzwRows makeLzwRows(const StripBytes& strip, const ImageShape& shape, uint16_t predictor)
+{
+    if (isOldStyleLzw(strip))
         fail(ResultCode::Compression, "Old-style LZW strips (the bit order of early libtiff) cannot be read.");
     const int distance = predictor == kPredictorHorizontal ? shape.sampleBytes : 0;
-    rows.decoder =
-        std::make_unique<TiffLzwDecoder>(rows.strip.data(), rows.strip.size(), int(shape.fileRowBytes), distance);
-    return rows;
+    return LzwRows{std::make_unique<TiffLzwDecoder>(strip.data(), strip.size(), int(shape.fileRowBytes), distance)};
 }
 
 // Deflate: the strip's bytes inflated by zlib. Data that ends early or turns
 // out damaged leaves the rest of the strip zero, as for LZW.
 class DeflateRows {
 public:
-    DeflateRows(std::vector<uint8_t> strip, size_t sampleDistance)
-        : strip_(std::move(strip)), sampleDistance_(sampleDistance), z_(std::make_unique<z_stream>())
+    DeflateRows(const StripBytes& strip, size_t sampleDistance)
+        : strip_(strip.data()), stripSize_(strip.size()), sampleDistance_(sampleDistance),
+          z_(std::make_unique<z_stream>())
     {
         *z_ = z_stream{};
         if (inflateInit(z_.get()) != Z_OK)
             fail(ResultCode::Memory);
         open_ = true;
     }
-    DeflateRows(DeflateRows&&) = default; // the vector's bytes and the stream stay where they are
+    DeflateRows(DeflateRows&&) = default; // the stream stays where it is
     ~DeflateRows()
     {
         if (z_ && open_)
@@ -425,10 +435,10 @@ public:
             z_->avail_out = uInt(n);
             while (z_->avail_out > 0) {
                 if (z_->avail_in == 0) { // zlib takes at most 4 GB at a time
-                    const size_t chunk = std::min<size_t>(strip_.size() - fed_, std::numeric_limits<uInt>::max());
+                    const size_t chunk = std::min<size_t>(stripSize_ - fed_, std::numeric_limits<uInt>::max());
                     if (chunk == 0)
                         break;
-                    z_->next_in = strip_.data() + fed_;
+                    z_->next_in = const_cast<Bytef*>(strip_ + fed_); // zlib only reads it
                     z_->avail_in = uInt(chunk);
                     fed_ += chunk;
                 }
@@ -445,7 +455,8 @@ public:
     }
 
 private:
-    std::vector<uint8_t> strip_;
+    const uint8_t* strip_;
+    size_t stripSize_;
     size_t sampleDistance_;
     size_t fed_ = 0; // strip bytes handed to zlib so far
     std::unique_ptr<z_stream> z_; // zlib's state points back at it: it must not move
@@ -456,16 +467,16 @@ private:
 using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows, DeflateRows>;
 
 StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const ImageShape& shape, uint64_t budget,
-                         bool reverse)
+                         bool reverse, StripBytes& strip)
 {
     switch (d.compression) {
-    case compression::kLzw: return makeLzwRows(stream, budget, shape, d.predictor);
+    case compression::kLzw: strip.read(stream, budget, false); return makeLzwRows(strip, shape, d.predictor);
     case compression::kNone: return RawRows{stream, reverse};
-    case compression::kPackBits: return PackBitsRows(readStrip(stream, budget, reverse));
+    case compression::kPackBits: strip.read(stream, budget, reverse); return PackBitsRows(strip);
     case compression::kDeflate:
     case compression::kDeflateOld:
-        return DeflateRows(readStrip(stream, budget, false),
-                           d.predictor == kPredictorHorizontal ? size_t(shape.sampleBytes) : 0);
+        strip.read(stream, budget, false);
+        return DeflateRows(strip, d.predictor == kPredictorHorizontal ? size_t(shape.sampleBytes) : 0);
     case compression::kCcittHuffman:
         return FaxRows{FaxDecoder(stream, budget, FaxMode::ModifiedHuffman, int(d.width), reverse)};
     case compression::kCcittGroup3: return FaxRows{FaxDecoder(stream, budget, FaxMode::Group3, int(d.width), reverse)};
@@ -487,12 +498,18 @@ uint64_t inputCap(uint16_t compression, uint64_t rows, uint64_t rowBytes, uint64
 // The image, or its mask, as the rows the strips are decoded into.
 class RowSink {
 public:
-    RowSink(ImageLock& lock, const ImageShape& shape, int width, bool intoMask)
-        : lock_(lock), shape_(shape), width_(width), intoMask_(intoMask)
+    RowSink(ImageLock& lock, const ImageShape& shape, const RasterImage& image, bool intoMask)
+        : lock_(lock), shape_(shape), width_(image.width()), intoMask_(intoMask)
     {
         if (!intoMask && (shape.layout == RowLayout::Rgba || shape.layout == RowLayout::Cmyk))
             scratch_.resize(shape.fileRowBytes);
+        const size_t stride = size_t(intoMask ? image.maskRowBytes() : image.rowBytes());
+        contiguous_ = scratch_.empty() && stride == shape.fileRowBytes;
     }
+
+    // Whether rows y, y + 1, ... are decoded to one block from begin(y) on,
+    // so that a strip can be read into it at once.
+    bool contiguous() const { return contiguous_; }
 
     // Where row y of the file is decoded to.
     uint8_t* begin(int y)
@@ -538,6 +555,7 @@ private:
     const ImageShape& shape_;
     int width_;
     bool intoMask_;
+    bool contiguous_ = false;
     std::vector<uint8_t> scratch_;
 };
 
@@ -557,6 +575,7 @@ void decodeStrips(TiffInput& in, const TiffDirectory& d, const ImageShape& shape
     const bool reverse = d.fillOrder == kFillOrderLeastSignificant;
     const int width = int(d.width);
     const int height = int(d.height);
+    StripBytes strip;
     int y = 0;
     for (size_t s = 0; s < table.offsets.size(); ++s) {
         const int rows = std::min<int>(int(table.rowsPerStrip), height - y);
@@ -568,7 +587,16 @@ void decodeStrips(TiffInput& in, const TiffDirectory& d, const ImageShape& shape
             budget = std::min<uint64_t>(budget, table.byteCounts[s]);
         budget = std::min(budget, inputCap(d.compression, uint64_t(rows), shape.fileRowBytes, uint64_t(width)));
         in.seekTo(offset);
-        StripDecoder decoder = makeDecoder(in.stream, d, shape, budget, reverse);
+        if (d.compression == compression::kNone && sink.contiguous()) {
+            // Uncompressed rows straight from the file into the image.
+            RawRows{in.stream, reverse}.decodeRow(sink.begin(y), size_t(rows) * shape.fileRowBytes);
+            for (int r = 0; r < rows; ++r, ++y) {
+                sink.end(y, sink.begin(y));
+                rowDone(callbacks, y, height);
+            }
+            continue;
+        }
+        StripDecoder decoder = makeDecoder(in.stream, d, shape, budget, reverse, strip);
         for (int r = 0; r < rows; ++r, ++y) {
             uint8_t* row = sink.begin(y);
             const bool ok =
@@ -660,10 +688,10 @@ std::shared_ptr<RasterImage> readImage(FileStream& stream, const Callbacks& call
 
     ImageLock lock(*image);
     fillPalette(in, dir, shape, lock.palette());
-    RowSink pixels(lock, shape, image->width(), false);
+    RowSink pixels(lock, shape, *image, false);
     decodeStrips(in, dir, shape, pixels, callbacks);
     if (maskDir) {
-        RowSink mask(lock, *maskShape, image->width(), true);
+        RowSink mask(lock, *maskShape, *image, true);
         decodeStrips(in, *maskDir, *maskShape, mask, callbacks);
     }
     return image;

@@ -218,12 +218,18 @@ void stripDone(const Callbacks& callbacks, uint32_t rowsDone, uint32_t height)
     callbacks.report(int32_t(rowsDone), int32_t(height));
 }
 
-// Rows stored as the image holds them: each strip is one block of the image.
+// Rows stored as the image holds them: the strips follow one another as the
+// rows do, so whole groups of strips (about a megabyte) go to the file in one
+// write, straight from the image.
 void writeRowBlocks(FileStream& out, const uint8_t* rows, const StripLayout& l, const Callbacks& callbacks)
 {
-    for (uint32_t i = 0; i < l.strips; ++i) {
-        out.write(rows + i * l.stripBytes(), size_t(l.byteCount(i)));
-        stripDone(callbacks, std::min(l.height, (i + 1) * l.rowsPerStrip), l.height);
+    constexpr uint64_t kGroupBytes = 1 << 20;
+    const uint32_t perGroup = uint32_t(std::max<uint64_t>(1, kGroupBytes / l.stripBytes()));
+    for (uint32_t i = 0; i < l.strips; i += perGroup) {
+        const uint32_t rowsEnd = uint32_t(std::min<uint64_t>(l.height, uint64_t(i + perGroup) * l.rowsPerStrip));
+        const uint64_t first = uint64_t(i) * l.rowsPerStrip;
+        out.write(rows + first * l.rowBytes, size_t((rowsEnd - first) * l.rowBytes));
+        stripDone(callbacks, rowsEnd, l.height);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/file_stream.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
@@ -64,6 +65,77 @@ TEST(FileStream, LittleEndianValuesAndSeekAccounting)
         EXPECT_EQ(s.readByte(), 24);
         EXPECT_EQ(s.length(), 100);
         EXPECT_EQ(s.seek(-1000, FileStream::Origin::Current), -1);
+    }
+}
+
+// Seeks landing inside the buffered bytes move within the buffer; every mix
+// of seeks and reads must still give the file's bytes, from a file or memory.
+TEST(FileStream, SeeksAndReadsAgreeWithTheFile)
+{
+    testing::TempDir dir;
+    std::vector<uint8_t> bytes(3000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 13 + i / 256);
+    saveBytes(dir / "data", bytes);
+    for (int size : {0, 3, 64, 1000, FileStream::kBulkBufferSize}) {
+        for (bool inMemory : {false, true}) {
+            FileStream s;
+            if (inMemory) {
+                s.openMemory(bytes.data(), bytes.size());
+                if (size)
+                    s.startBuffering(size);
+            } else {
+                openForReading(s, dir / "data", size);
+            }
+            int64_t at = 0;
+            uint32_t random = 12345;
+            for (int step = 0; step < 400; ++step) {
+                random = random * 1103515245u + 12345u;
+                const int64_t jump = int64_t(random >> 16) % 600 - 300;
+                int64_t target = std::clamp<int64_t>(at + jump, 0, int64_t(bytes.size()));
+                if (step % 2) {
+                    ASSERT_EQ(s.seek(target - at, FileStream::Origin::Current), target) << size << " " << step;
+                } else {
+                    ASSERT_EQ(s.seek(target, FileStream::Origin::Start), target) << size << " " << step;
+                }
+                at = target;
+                const size_t want = (random >> 8) % (step % 7 == 0 ? 2500 : 40);
+                std::vector<uint8_t> got(want);
+                const size_t n = s.read(got.data(), want);
+                ASSERT_EQ(n, std::min(want, bytes.size() - size_t(at))) << size << " " << step;
+                ASSERT_TRUE(std::equal(got.begin(), got.begin() + std::ptrdiff_t(n), bytes.begin() + at))
+                    << size << " " << inMemory << " " << step;
+                at += int64_t(n);
+                ASSERT_EQ(s.position(), at);
+                s.clearEnd();
+            }
+        }
+    }
+}
+
+TEST(FileStream, WritesOfEverySizeKeepTheirOrder)
+{
+    testing::TempDir dir;
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    saveBytes(dir / "out", std::vector<uint8_t>(300000, 0xEE)); // longer: opening cuts it
+    for (int size : {0, 3, 1000, FileStream::kBulkBufferSize}) {
+        FileStream s;
+        ASSERT_TRUE(s.open(dir / "out", FileStream::Mode::Write));
+        if (size)
+            s.startBuffering(size);
+        // Small pieces, then blocks larger than the buffer with bytes waiting.
+        size_t at = 0;
+        for (size_t piece : {1, 5, 700, 9, 4000, 2, 70000, 1, 1000, 3, 100000})
+            if (at + piece <= bytes.size()) {
+                s.write(bytes.data() + at, piece);
+                at += piece;
+            }
+        s.write(bytes.data() + at, bytes.size() - at);
+        s.close();
+        EXPECT_FALSE(s.hasError());
+        EXPECT_EQ(fileBytes(dir / "out"), bytes) << size;
     }
 }
 
