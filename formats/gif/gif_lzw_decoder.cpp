@@ -1,5 +1,8 @@
 #include "formats/gif/gif_lzw_decoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/pixel_access.h"
 
 namespace quill {
@@ -13,21 +16,30 @@ GifLzwDecoder::GifLzwDecoder(FileStream& stream, int minCodeSize, int rowWidth, 
     start(*this);
 }
 
-bool GifLzwDecoder::nextBlock(Reader& reader)
+GifLzwDecoder::Reader GifLzwDecoder::gather(Reader reader)
 {
     if (dataEnded_)
-        return false;
-    const int length = stream_.readByte(); // 0 also at the end of the file
-    const int got = length ? int(stream_.read(block_, size_t(length))) : 0;
-    if (got == 0) {
-        dataEnded_ = true;
-        return false;
+        return reader; // the last bytes are in; the reader ends within them
+    const size_t from = std::min<size_t>(size_t(reader.bit >> 3), gatheredSize_);
+    size_t size = gatheredSize_ - from; // a few bytes
+    std::memmove(gathered_, gathered_ + from, size);
+    while (!dataEnded_ && size + 255 <= kGatherBytes) {
+        const int length = stream_.readByte(); // 0 also at the end of the file
+        const size_t got = length ? stream_.read(gathered_ + size, size_t(length)) : 0;
+        if (got == 0) {
+            dataEnded_ = true;
+            break;
+        }
+        // A sub-block cut short by the end of the file still gives its
+        // bytes; the next length byte meets the end.
+        size += got;
     }
-    // A sub-block cut short by the end of the file still gives its bytes;
-    // the next call meets the end.
-    reader.cursor = block_;
-    reader.end = block_ + got;
-    return true;
+    gatheredSize_ = size;
+    // Codes ending 8 bytes before the end are read without a check; once
+    // the data has ended, every code that fits.
+    const uint64_t bits = uint64_t(size) * 8;
+    const uint64_t checkAt = dataEnded_ ? bits : bits - 64;
+    return Reader{gathered_, reader.bit - uint64_t(from) * 8, checkAt, this};
 }
 
 void GifLzwDecoder::skipRemainingData()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/file_stream.h"
 #include "formats/gif/lzw_decoder.h"
 
@@ -34,38 +35,46 @@ public:
 private:
     friend class LzwDecoder;
 
-    // The bits of the current sub-block; a new one is read when it runs out.
+    // The bits of the data, least significant first, from a run of
+    // sub-blocks gathered without their length bytes. Each code is taken
+    // with one 8-byte load at its byte, so the reader's state is one bit
+    // position; the gathered bytes are followed by room for such loads.
     struct Reader {
-        const uint8_t* cursor; // the next unread byte of the sub-block
-        const uint8_t* end;
-        uint32_t bits; // bits read but not yet used, lowest first
-        int bitCount;
+        const uint8_t* bytes;
+        uint64_t bit;     // position of the next code in `bytes`
+        uint64_t checkAt; // codes ending at or before this bit need no check
         GifLzwDecoder* owner;
 
         int next(int width)
         {
-            while (bitCount < width) {
-                if (cursor == end && !owner->nextBlock(*this))
-                    return -1;
-                bits |= uint32_t(*cursor++) << bitCount;
-                bitCount += 8;
+            if (bit + uint64_t(width) > checkAt) [[unlikely]] {
+                *this = owner->gather(*this);
+                if (bit + uint64_t(width) > checkAt)
+                    return -1; // fewer bits than a code are left
             }
-            const int code = int(bits & ((1u << width) - 1));
-            bits >>= width;
-            bitCount -= width;
-            return code;
+            const uint64_t at = getLE64(bytes + (bit >> 3)) >> (bit & 7);
+            bit += uint64_t(width);
+            return int(at & ((1u << width) - 1));
         }
     };
 
-    bool nextBlock(Reader& reader);
+    // Moves the bytes the reader has not passed to the front of the
+    // gathering buffer and appends sub-blocks after them while there are
+    // any; returns the reader on the new bytes.
+    Reader gather(Reader reader);
+
+    // Room for 16 sub-blocks after the few bytes a reader can have left, and
+    // for the last load's overrun.
+    static constexpr size_t kGatherBytes = 16 * 255 + 16;
 
     FileStream& stream_;
     int rowWidth_;
     int bitsPerPixel_;
     std::vector<uint8_t> indices_; // one byte per pixel, for 1- and 4-bit rows
-    uint8_t block_[255] = {};
+    uint8_t gathered_[kGatherBytes + 8] = {};
+    size_t gatheredSize_ = 0;
     bool dataEnded_ = false; // the zero-length sub-block or the end of the file was met
-    Reader reader_{block_, block_, 0, 0, this};
+    Reader reader_{gathered_, 0, 0, this};
 };
 
 } // namespace quill

@@ -7,13 +7,13 @@ LzwDecoder::LzwDecoder(int clearCode, int initialWidth, int earlyChange)
 {
     // Literals stand for themselves and never change; only entries above the
     // end code are rewritten after a clear.
-    for (int code = 0; code <= end_ && code < kMaxCodes; ++code) {
-        suffix_[size_t(code)] = uint8_t(code);
-        length_[size_t(code)] = 1;
+    for (int code = 0; code < clear_ && code < kMaxCodes; ++code) {
+        word_[size_t(code)] = uint32_t(code) << 24; // length 1, first byte itself
+        chunk_[size_t(code)] = uint8_t(code);
     }
     width_ = initialWidth_;
     nextFree_ = end_ + 1;
-    limit_ = 1 << width_;
+    growAt_ = firstGrowth();
 }
 
 } // namespace quill

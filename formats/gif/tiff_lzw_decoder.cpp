@@ -1,5 +1,7 @@
 #include "formats/gif/tiff_lzw_decoder.h"
 
+#include <cstring>
+
 #include "formats/tiff/tiff_format.h"
 
 namespace quill {
@@ -12,9 +14,25 @@ constexpr int kTiffEarlyChange = 1;
 
 TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, int rowBytes, int sampleDistance)
     : LzwDecoder(kTiffClearCode, kTiffInitialWidth, kTiffEarlyChange), rowBytes_(rowBytes),
-      sampleDistance_(sampleDistance), reader_{data, data ? data + size : data, 0, 0}
+      sampleDistance_(sampleDistance), size_(data ? size : 0)
 {
+    // Codes ending by bit 8 * tailStart_ + 16 are read in place: their loads
+    // end at least 8 bytes before the strip does. The reader moves to the
+    // copy of the last 16 bytes before its position passes the copy's start.
+    tailStart_ = size_ > kTailBytes ? size_ - kTailBytes : 0;
+    if (size_ > 0)
+        std::memcpy(tail_, data + tailStart_, size_t(size_ - tailStart_));
+    reader_ = Reader{data, 0, tailStart_ * 8 + 16, this};
+    if (tailStart_ == 0)
+        reader_ = intoTail(reader_);
     start(*this);
+}
+
+TiffLzwDecoder::Reader TiffLzwDecoder::intoTail(Reader reader) const
+{
+    if (reader.bytes == tail_)
+        return reader;
+    return Reader{tail_, reader.bit - tailStart_ * 8, (size_ - tailStart_) * 8, this};
 }
 
 int TiffLzwDecoder::decodeRow(uint8_t* row)

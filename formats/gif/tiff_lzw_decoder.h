@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_order.h"
 #include "formats/gif/lzw_decoder.h"
 
 namespace quill {
@@ -39,27 +40,39 @@ public:
 private:
     friend class LzwDecoder;
 
+    // The bits of the strip, most significant first. Each code is taken
+    // with one 8-byte load at its byte, so the reader's state is one bit
+    // position. The loads stay inside the strip until its last 8 bytes,
+    // which are copied with zeros after them and read from there.
     struct Reader {
-        const uint8_t* cursor; // the next unread byte of the strip
-        const uint8_t* end;
-        uint32_t bits; // the low bitCount bits are unread, highest first
-        int bitCount;
+        const uint8_t* bytes;
+        uint64_t bit;     // position of the next code in `bytes`
+        uint64_t checkAt; // codes ending at or before this bit need no check
+        const TiffLzwDecoder* owner;
 
         int next(int width)
         {
-            while (bitCount < width) {
-                if (cursor == end)
-                    return -1;
-                bits = (bits << 8) | *cursor++;
-                bitCount += 8;
+            if (bit + uint64_t(width) > checkAt) [[unlikely]] {
+                *this = owner->intoTail(*this);
+                if (bit + uint64_t(width) > checkAt)
+                    return -1; // fewer bits than a code are left
             }
-            bitCount -= width;
-            return int((bits >> bitCount) & ((1u << width) - 1));
+            const uint64_t at = getBE64(bytes + (bit >> 3)) << (bit & 7);
+            bit += uint64_t(width);
+            return int(at >> (64 - width));
         }
     };
 
+    // The reader moved onto the copy of the strip's end (unchanged once there).
+    Reader intoTail(Reader reader) const;
+
+    static constexpr size_t kTailBytes = 16;
+
     int rowBytes_;
     int sampleDistance_;
+    size_t size_ = 0;
+    uint64_t tailStart_ = 0; // the byte of the strip copied to tail_[0]
+    uint8_t tail_[kTailBytes + 8] = {};
     Reader reader_;
 };
 

@@ -109,10 +109,33 @@ struct TiffDirectory {
 
 // Horizontal differencing (predictor 2) undone on one row: each byte from the
 // sample distance on adds the byte one sample back.
+// The sums of each sample position run in registers, not through the bytes
+// just stored, for the usual distances.
+template <size_t Distance> void undoDifferencingBy(uint8_t* row, size_t n)
+{
+    uint8_t sum[Distance];
+    for (size_t k = 0; k < Distance; ++k)
+        sum[k] = row[k];
+    size_t i = Distance;
+    for (; i + Distance <= n; i += Distance)
+        for (size_t k = 0; k < Distance; ++k)
+            row[i + k] = sum[k] = uint8_t(sum[k] + row[i + k]);
+    for (; i < n; ++i)
+        row[i] = uint8_t(row[i] + row[i - Distance]);
+}
+
 inline void undoHorizontalDifferencing(uint8_t* row, size_t n, size_t sampleDistance)
 {
-    for (size_t i = sampleDistance; i < n; ++i)
-        row[i] = uint8_t(row[i] + row[i - sampleDistance]);
+    if (n <= sampleDistance)
+        return;
+    switch (sampleDistance) {
+    case 1: undoDifferencingBy<1>(row, n); return;
+    case 3: undoDifferencingBy<3>(row, n); return;
+    case 4: undoDifferencingBy<4>(row, n); return;
+    default:
+        for (size_t i = sampleDistance; i < n; ++i)
+            row[i] = uint8_t(row[i] + row[i - sampleDistance]);
+    }
 }
 
 // Each byte with its bits in the opposite order (FillOrder 2 data).

@@ -254,6 +254,145 @@ TEST(GifLzwDecoder, HostileStreamsStayInBounds)
     }
 }
 
+// A plain decoder (one vector per table entry) that the fast ones must
+// agree with byte for byte: what it produces, and where it stops.
+std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& data, bool msbFirst, int clear, int initialWidth,
+                                     int earlyChange)
+{
+    size_t bit = 0;
+    const auto next = [&](int width) {
+        if (bit + size_t(width) > data.size() * 8)
+            return -1;
+        int code = 0;
+        for (int b = 0; b < width; ++b, ++bit) {
+            const int value = (data[bit / 8] >> (msbFirst ? 7 - bit % 8 : bit % 8)) & 1;
+            code = msbFirst ? (code << 1) | value : code | (value << b);
+        }
+        return code;
+    };
+    const int end = clear + 1;
+    std::vector<std::vector<uint8_t>> table;
+    std::vector<uint8_t> out;
+    int width = 0;
+    int previous = -1; // -1: the next code must be a literal
+    for (;;) {
+        if (previous < 0) {
+            table.clear();
+            for (int c = 0; c <= end; ++c)
+                table.push_back({uint8_t(c)});
+            width = initialWidth;
+        }
+        const int code = next(width);
+        if (code == clear) {
+            previous = -1;
+            continue;
+        }
+        if (previous < 0) {
+            if (code < 0 || code >= clear)
+                return out;
+            out.push_back(uint8_t(code));
+            previous = code;
+            continue;
+        }
+        const int nextFree = int(table.size());
+        if (code < 0 || code == end || code > nextFree)
+            return out;
+        std::vector<uint8_t> string = code == nextFree ? table[size_t(previous)] : table[size_t(code)];
+        if (code == nextFree)
+            string.push_back(string[0]);
+        out.insert(out.end(), string.begin(), string.end());
+        if (nextFree < LzwDecoder::kMaxCodes) {
+            table.push_back(table[size_t(previous)]);
+            table.back().push_back(string[0]);
+            if (int(table.size()) >= (1 << width) - earlyChange && width < LzwDecoder::kMaxWidth)
+                ++width;
+        }
+        previous = code;
+    }
+}
+
+// Code streams that wander over every rule: mostly codes the table holds
+// (recent entries, the one being defined), with clears, end codes, codes
+// past the table and non-literals after a clear mixed in at rates that
+// differ per stream, so that some fill the table and run on at 12 bits.
+std::vector<Code> randomCodeStream(uint32_t& state, int clear, int initialWidth, int earlyChange, size_t length)
+{
+    const auto random = [&](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    const uint32_t clearRate = random(4) == 0 ? 0 : 1 + random(300); // per 10000 codes
+    const uint32_t faultRate = random(3) == 0 ? 0 : random(30);
+    std::vector<Code> codes{{clear, initialWidth}};
+    int width = initialWidth;
+    int nextFree = clear + 2;
+    bool afterClear = true;
+    while (codes.size() < length) {
+        const uint32_t roll = random(10000);
+        int code;
+        if (roll < clearRate) {
+            code = clear;
+        } else if (roll < clearRate + faultRate) {
+            code = random(2) ? clear + 1 : std::min(nextFree + 1 + int(random(4)), (1 << width) - 1);
+        } else if (afterClear) {
+            code = int(random(uint32_t(clear)));
+        } else {
+            const uint32_t pick = random(8);
+            code = pick == 0                ? nextFree
+                   : pick < 3 || nextFree == clear + 2 ? int(random(uint32_t(clear)))
+                                            : nextFree - 1 - int(random(uint32_t(std::min(nextFree - clear - 2, 40))));
+        }
+        codes.push_back({code, width});
+        if (code == clear) {
+            width = initialWidth;
+            nextFree = clear + 2;
+            afterClear = true;
+            continue;
+        }
+        if (afterClear) {
+            afterClear = false;
+            continue;
+        }
+        if (nextFree < LzwDecoder::kMaxCodes && ++nextFree >= (1 << width) - earlyChange && width < 12)
+            ++width;
+    }
+    return codes;
+}
+
+TEST(LzwDecoders, AgreeWithAPlainDecoderOnRandomAndHostileStreams)
+{
+    uint32_t state = 2024;
+    for (int round = 0; round < 240; ++round) {
+        const bool tiff = round % 2 == 1;
+        const int minCodeSize = tiff ? 8 : round / 2 % (LzwDecoder::kMaxMinimumCodeSize + 1);
+        const int clear = 1 << minCodeSize;
+        const int initialWidth = minCodeSize + 1;
+        const int earlyChange = tiff ? 1 : 0;
+        state = state * 1664525u + 1013904223u;
+        const size_t length = 1 + (state >> 8) % (round % 5 == 0 ? 9000 : 700);
+        auto data = packCodes(randomCodeStream(state, clear, initialWidth, earlyChange, length), tiff);
+        if (round % 3 == 0 && !data.empty()) // cut short anywhere
+            data.resize((state >> 4) % data.size());
+
+        const std::vector<uint8_t> want = referenceDecode(data, tiff, clear, initialWidth, earlyChange);
+        const int widths[] = {1, 7, 64, 1000, 12000};
+        const int rowWidth = widths[size_t(round) % 5];
+        const int rows = int((want.size() + 20) / size_t(rowWidth)) + 1;
+        std::vector<uint8_t> expected(size_t(rowWidth) * size_t(rows), 0xEE);
+        std::copy(want.begin(), want.end(), expected.begin());
+
+        std::vector<uint8_t> have;
+        if (tiff) {
+            have.assign(expected.size(), 0xEE);
+            EXPECT_EQ(decodeTiffLzwStrip(data.data(), data.size(), have.data(), rowWidth, rows, 0), want.size())
+                << "round " << round;
+        } else {
+            have = decodeGifRows(toSubBlocks(data, 1 + size_t(round) % 255), minCodeSize, rowWidth, rows);
+        }
+        ASSERT_EQ(have, expected) << "round " << round << ", " << length << " codes, " << want.size() << " bytes";
+    }
+}
+
 // Writes pixels with the encoder into memory (through a temporary file) and
 // returns the data sub-blocks with their zero-length terminator.
 std::vector<uint8_t> encodeToBlocks(const std::vector<uint8_t>& pixels, int minCodeSize, int rowWidth)
