@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/gif_flags.h"
 #include "cli/jpeg_flags.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -23,7 +24,10 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp; }
+std::string convertUsage()
+{
+    return std::string(kUsage) + kReadFlagsHelp + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp;
+}
 
 int runConvert(ArgReader& args, CliHost& host)
 {
@@ -32,6 +36,7 @@ int runConvert(ArgReader& args, CliHost& host)
     ColorModeFlags mode;
     GifFlags gif;
     JpegFlags jpeg;
+    ReadFlags reading;
     bool overwrite = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -39,6 +44,11 @@ int runConvert(ArgReader& args, CliHost& host)
         if (arg == "--overwrite") {
             overwrite = true;
             continue;
+        }
+        switch (takeReadFlag(arg, args, reading, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage.c_str());
+        case FlagResult::NotMine: break;
         }
         switch (takeColorFlag(arg, args, mode, error)) {
         case FlagResult::Taken: continue;
@@ -66,13 +76,14 @@ int runConvert(ArgReader& args, CliHost& host)
     if (std::string error; !finishColorFlags(mode, error))
         return usageError(error, usage.c_str());
 
+    applyReadFlags(reading, host);
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
     request.fileName = files[0];
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, files[0]);
+        return exitCodeFor(rc, files[0], request.failureCause);
     AnimatedDocument document;
     document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
@@ -86,7 +97,7 @@ int runConvert(ArgReader& args, CliHost& host)
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, files[1]);
+    return saveExitCodeFor(rc, files[1], request.failureCause);
 }
 
 } // namespace quill::cli
