@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 namespace quill {
 
@@ -58,6 +59,17 @@ public:
     uint32_t read32();
     // Copies up to count bytes; fewer only at the end of the file.
     size_t read(void* destination, size_t count);
+    // The unread bytes already fetched, after a refill when there were none:
+    // empty at the end of the data (which sets isAtEnd()) or without a
+    // buffer. Decoders that look at every byte work on them in place and
+    // then consume() what they used.
+    std::span<const uint8_t> bufferedBytes()
+    {
+        if (readPtr_ == readEnd_ && !refill())
+            return {};
+        return {readPtr_, size_t(readEnd_ - readPtr_)};
+    }
+    void consume(size_t count) { readPtr_ += count; } // at most bufferedBytes().size()
 
     void writeByte(uint8_t value)
     {

@@ -14,6 +14,39 @@
 
 namespace quill {
 
+namespace {
+
+// Decodes from the bytes in memory while two of them remain; returns how
+// many it used. Whether a byte is a count does not steer the code: a literal
+// and a count of 1 take the same path, so the processor has nothing to
+// mispredict on photographs; longer runs take a branch of their own.
+size_t decodeInPlace(const uint8_t* in, size_t available, PcxRunState& run, uint8_t* bytes, size_t length,
+                     size_t& done)
+{
+    size_t i = 0;
+    while (i + 1 < available && done < length) {
+        const uint8_t b = in[i];
+        const size_t counted = (b & pcx::kRunFlag) == pcx::kRunFlag ? 1 : 0;
+        const size_t count = counted ? b & pcx::kRunCountMask : 1;
+        const uint8_t value = in[i + counted];
+        i += 1 + counted;
+        if (count == 1) {
+            bytes[done++] = value;
+            continue;
+        }
+        const size_t n = std::min(count, length - done);
+        std::memset(bytes + done, value, n);
+        done += n;
+        if (count > n) {
+            run.remaining = int(count - n);
+            run.value = value;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
 void DecodePcxRow(FileStream& stream, PcxRunState& run, uint8_t* bytes, size_t length)
 {
     size_t done = 0;
@@ -24,6 +57,13 @@ void DecodePcxRow(FileStream& stream, PcxRunState& run, uint8_t* bytes, size_t l
         done = n;
     }
     while (done < length) {
+        const std::span<const uint8_t> buffered = stream.bufferedBytes();
+        if (const size_t used = decodeInPlace(buffered.data(), buffered.size(), run, bytes, length, done)) {
+            stream.consume(used);
+            continue;
+        }
+        // One piece at a time where it may straddle a refill, or when the
+        // stream has no buffer; past the end, readByte gives zeros.
         const uint8_t b = stream.readByte();
         if ((b & pcx::kRunFlag) != pcx::kRunFlag) {
             bytes[done++] = b;

@@ -14,27 +14,35 @@ namespace quill {
 
 size_t EncodePcxRow(FileStream& stream, const uint8_t* bytes, size_t length)
 {
-    uint8_t out[4096];
-    size_t used = 0;
+    // Pieces give at most 2 bytes per byte they stand for: a block of input
+    // never overflows the output block, which is checked once per block.
+    constexpr size_t kInputBlock = 2048;
+    uint8_t out[2 * kInputBlock];
     size_t written = 0;
     for (size_t i = 0; i < length;) {
-        const uint8_t b = bytes[i];
-        const size_t limit = std::min(size_t(pcx::kMaxRun), length - i);
-        size_t run = 1;
-        while (run < limit && bytes[i + run] == b)
-            ++run;
-        if (run > 1 || b >= pcx::kRunFlag)
-            out[used++] = uint8_t(pcx::kRunFlag | run); // a lone 0xC0..0xFF byte gets a count of 1: 0xC1
-        out[used++] = b;
-        i += run;
-        if (used > sizeof out - 2) {
-            stream.write(out, used);
-            written += used;
-            used = 0;
+        const size_t blockEnd = std::min(length, i + kInputBlock);
+        size_t used = 0;
+        while (i < blockEnd) { // a run may reach past the block's end
+            const uint8_t b = bytes[i];
+            size_t run = 1;
+            if (i + 1 < length && bytes[i + 1] == b) {
+                const size_t limit = std::min(size_t(pcx::kMaxRun), length - i);
+                while (run < limit && bytes[i + run] == b)
+                    ++run;
+            }
+            // The count byte is always stored and kept only where it is
+            // needed (no branch for the processor to mispredict on
+            // photographs). A lone 0xC0..0xFF byte gets a count of 1: 0xC1.
+            const size_t counted = (run > 1 || b >= pcx::kRunFlag) ? 1 : 0;
+            out[used] = uint8_t(pcx::kRunFlag | run);
+            out[used + counted] = b;
+            used += 1 + counted;
+            i += run;
         }
+        stream.write(out, used);
+        written += used;
     }
-    stream.write(out, used);
-    return written + used;
+    return written;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "formats/tiff/tiff_format.h"
 
 namespace quill::tiff {
@@ -18,7 +19,6 @@ struct CodeText {
 };
 
 constexpr int kEndOfLine = -2;
-constexpr int kInvalid = -1;
 
 constexpr CodeText kWhiteCodes[] = {
     {"00110101", 0},     {"000111", 1},       {"0111", 2},         {"1000", 3},         {"1011", 4},
@@ -147,11 +147,13 @@ constexpr CodeText kSharedCodes[] = {
 // one table slot; each code fills all the slots that start with it.
 constexpr int kPeekBits = 13;
 
-struct Slot {
-    int16_t run = kInvalid;
-    uint8_t length = 0;
-};
-using CodeTable = std::array<Slot, 1u << kPeekBits>;
+// A slot is 16 bits, so that both tables (16 KB each) stay in the cache:
+// the code's length in the top 4 bits, its run in the low 12, or kNoRun for
+// the end-of-line code and bit patterns that start no code.
+constexpr uint16_t kNoRun = 0xFFF;
+constexpr int slotRun(uint16_t slot) { return slot & 0xFFF; }
+constexpr int slotLength(uint16_t slot) { return slot >> 12; }
+using CodeTable = std::array<uint16_t, 1u << kPeekBits>;
 
 constexpr void addCode(CodeTable& table, const CodeText& code)
 {
@@ -160,13 +162,15 @@ constexpr void addCode(CodeTable& table, const CodeText& code)
     for (const char* p = code.bits; *p; ++p, ++length)
         value = (value << 1) | uint32_t(*p == '1');
     const int free = kPeekBits - length;
+    const uint16_t run = code.run < 0 ? kNoRun : uint16_t(code.run);
     for (uint32_t tail = 0; tail < (1u << free); ++tail)
-        table[(value << free) | tail] = Slot{int16_t(code.run), uint8_t(length)};
+        table[(value << free) | tail] = uint16_t(length << 12 | run);
 }
 
 template <size_t N> constexpr CodeTable makeTable(const CodeText (&codes)[N])
 {
     CodeTable table{};
+    table.fill(kNoRun);
     for (const CodeText& c : codes)
         addCode(table, c);
     for (const CodeText& c : kSharedCodes)
@@ -200,19 +204,38 @@ void setBlackRun(uint8_t* row, int x, int count)
 } // namespace
 
 FaxDecoder::FaxDecoder(FileStream& stream, uint64_t budget, FaxMode mode, int width, bool reverseBits)
-    : stream_(stream), budget_(budget), mode_(mode), width_(width), reverseBits_(reverseBits)
+    : mode_(mode), width_(width)
 {
+    // The strip's bytes at once (the caller caps the budget by what its rows
+    // could need); codes are then taken from memory.
+    data_.resize(size_t(budget));
+    data_.resize(stream.read(data_.data(), data_.size()));
+    if (reverseBits)
+        for (uint8_t& b : data_)
+            b = kReversedBits[b];
 }
 
 bool FaxDecoder::fill(int bits)
 {
-    while (bits_ < bits && budget_ > 0) {
-        const uint8_t byte = stream_.readByte();
-        acc_ = (acc_ << 8) | (reverseBits_ ? kReversedBits[byte] : byte);
-        bits_ += 8;
-        --budget_;
-    }
+    refill(acc_, bits_, at_);
     return bits_ >= bits;
+}
+
+void FaxDecoder::refill(uint64_t& acc, int& bits, size_t& at) const
+{
+    if (bits > 55)
+        return;
+    if (data_.size() - at >= 8) { // whole bytes up to 56 bits in all, with one load
+        const int take = (63 - bits) >> 3;
+        acc = (acc << (8 * take)) | (getBE64(data_.data() + at) >> (64 - 8 * take));
+        at += size_t(take);
+        bits += 8 * take;
+        return;
+    }
+    while (bits <= 56 && at < data_.size()) {
+        acc = (acc << 8) | data_[at++];
+        bits += 8;
+    }
 }
 
 // An end-of-line code is eleven or more 0 bits and a 1: fill bits before the
@@ -235,25 +258,39 @@ bool FaxDecoder::decodeRow(uint8_t* row)
     std::memset(row, 0, size_t(width_ + 7) / 8);
     if (mode_ == FaxMode::Group3 && !skipEndOfLine())
         return false;
+    // The bit buffer in locals while the row is decoded.
+    uint64_t acc = acc_;
+    int bits = bits_;
+    size_t at = at_;
     int x = 0;
     bool black = false;
+    bool ok = true;
     for (;;) {
-        fill(kPeekBits); // fewer bits at the end of the data: the peek is padded with zeros
+        if (bits < kPeekBits)
+            refill(acc, bits, at); // fewer bits at the end of the data: the peek is padded with zeros
         const uint32_t peek =
-            bits_ >= kPeekBits ? uint32_t(acc_ >> (bits_ - kPeekBits)) : uint32_t(acc_ << (kPeekBits - bits_));
-        const Slot slot = (black ? kBlackTable : kWhiteTable)[peek & ((1u << kPeekBits) - 1)];
-        if (slot.run < 0 || slot.length > bits_ || slot.run > width_ - x)
-            return false;
-        bits_ -= slot.length;
+            bits >= kPeekBits ? uint32_t(acc >> (bits - kPeekBits)) : uint32_t(acc << (kPeekBits - bits));
+        const uint16_t slot = (black ? kBlackTable : kWhiteTable)[peek & ((1u << kPeekBits) - 1)];
+        const int run = slotRun(slot);
+        if (run == kNoRun || slotLength(slot) > bits || run > width_ - x) {
+            ok = false;
+            break;
+        }
+        bits -= slotLength(slot);
         if (black)
-            setBlackRun(row, x, slot.run);
-        x += slot.run;
-        if (slot.run < 64) { // terminating code
+            setBlackRun(row, x, run);
+        x += run;
+        if (run < 64) { // terminating code
             if (x == width_)
                 break;
             black = !black;
         }
     }
+    acc_ = acc;
+    bits_ = bits;
+    at_ = at;
+    if (!ok)
+        return false;
     if (mode_ == FaxMode::ModifiedHuffman)
         alignToByte();
     return true;

@@ -11,7 +11,9 @@
 // every other compression.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/file_stream.h"
 
@@ -35,14 +37,15 @@ public:
 
 private:
     bool fill(int bits);
+    // Tops the bit buffer up to more than 56 bits while the data lasts.
+    void refill(uint64_t& acc, int& bits, size_t& at) const;
     bool skipEndOfLine();
     void alignToByte() { bits_ -= bits_ % 8; }
 
-    FileStream& stream_;
-    uint64_t budget_;
+    std::vector<uint8_t> data_; // the strip, bits in reading order
+    size_t at_ = 0;             // the next byte of data_ not in acc_
     FaxMode mode_;
     int width_;
-    bool reverseBits_;
     uint64_t acc_ = 0; // the low bits_ bits are unread, most significant first
     int bits_ = 0;
 };
