@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/host.h"
 
@@ -37,7 +39,7 @@ public:
     MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                 MessageBoxButtons buttons) override;
     std::filesystem::path temporaryFolder() override;
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
+    bool moveToTrash(const std::filesystem::path& path) override;
 
     // Installs the answer to the option prompt of that title (a flag group
     // filling its options record).
@@ -46,8 +48,23 @@ public:
     // Whether an Error was posted (the exit code then says failure).
     bool errorPosted() const { return errorPosted_; }
 
+    // --quiet: notes and the progress bar are not shown (warnings and
+    // errors still are).
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+
+    // While kept, every message entry shown is also kept, until taken: a
+    // batch reports each file's messages. Held messages are kept without
+    // being shown (a worker process hands them to the one that shows them).
+    void keepMessages(bool keep) { keep_ = keep; }
+    void holdMessages(bool hold) { hold_ = hold; }
+    std::vector<std::string> takeMessages() { return std::exchange(kept_, {}); }
+
     // Catches Ctrl+C for the host's lifetime.
     void catchInterrupt();
+    // A worker process: every Ctrl+C (from the terminal or passed on by the
+    // parent) asks it to stop; none ends it at once, so that it always
+    // cleans up.
+    static void catchInterruptInWorker();
 
 private:
     void drawBar();
@@ -59,6 +76,10 @@ private:
     std::string caption_;
     int percent_ = -1;
     bool errorPosted_ = false;
+    bool quiet_ = false;
+    bool keep_ = false;
+    bool hold_ = false;
+    std::vector<std::string> kept_;
     MemorySettings settings_;
     std::map<std::string, std::function<void(OptionsPrompt&)>> answers_;
 };

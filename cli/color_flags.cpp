@@ -1,14 +1,8 @@
 #include "cli/color_flags.h"
 
 #include <array>
-#include <functional>
-#include <map>
-#include <memory>
 
 #include "formats/palette/palette_file.h"
-#include "processing/bitmap_convert.h"
-#include "processing/color_convert.h"
-#include "processing/indexed_convert.h"
 
 namespace quill::cli {
 
@@ -57,34 +51,6 @@ constexpr std::array<Choice<PaletteKind>, 4> kPalettes{{{"uniform", PaletteKind:
                                                         {"adaptive", PaletteKind::Adaptive}}};
 constexpr std::array<Choice<DitherKind>, 3> kDithers{
     {{"none", DitherKind::None}, {"diffusion", DitherKind::Diffusion}, {"pattern", DitherKind::Pattern}}};
-
-// One image converted to the mode; none with Ok when it is already in it.
-using ImageConversion = std::function<ImageResult(const RasterImage&)>;
-
-// Applies a conversion to every image of a copy of the frames; the frames are
-// replaced only when all succeeded. An image shared by several frames is
-// converted once and its result shared the same way.
-ResultCode convertAllFrames(FrameList& frames, const ImageConversion& convert)
-{
-    FrameList converted = frames;
-    std::map<const RasterImage*, ImageRef> done;
-    for (Frame& frame : converted)
-        for (ImageRef* image : {&frame.image, &frame.floating}) {
-            if (!*image)
-                continue;
-            auto [it, isNew] = done.try_emplace(image->get(), *image);
-            if (isNew) {
-                ImageResult result = convert(**image);
-                if (result.failed())
-                    return result.code;
-                if (result)
-                    it->second = result.take();
-            }
-            *image = it->second;
-        }
-    frames = std::move(converted);
-    return ResultCode::Ok;
-}
 
 } // namespace
 
@@ -181,28 +147,41 @@ bool finishColorFlags(ColorModeFlags& flags, std::string& error)
     return true;
 }
 
-ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const Callbacks& callbacks)
+std::optional<batch::ColorModeChange> colorModeChange(const ColorModeFlags& flags)
 {
+    batch::ColorModeChange change;
     switch (flags.mode) {
-    case ColorMode::Keep: return ResultCode::Ok;
-    case ColorMode::Gray:
-        return convertAllFrames(frames, [&](const RasterImage& image) { return ConvertToGrayscale(image, callbacks); });
-    case ColorMode::Rgb:
-        return convertAllFrames(frames, [&](const RasterImage& image) { return ConvertToFullColor(image, callbacks); });
-    case ColorMode::Bitmap:
-        return convertAllFrames(frames, [&](const RasterImage& image) {
-            return ConvertToBitmap(image, flags.bitmap.method, flags.bitmap.threshold, callbacks);
-        });
-    case ColorMode::Indexed: break;
+    case ColorMode::Keep: return std::nullopt;
+    case ColorMode::Gray: change.mode = batch::ColorModeChoice::Grayscale; break;
+    case ColorMode::Rgb: change.mode = batch::ColorModeChoice::FullColor; break;
+    case ColorMode::Bitmap: change.mode = batch::ColorModeChoice::Bitmap; break;
+    case ColorMode::Indexed: change.mode = batch::ColorModeChoice::IndexedColor; break;
     }
-    PaletteTable filePalette;
-    if (flags.indexed.palette == PaletteKind::FromFile && !readPaletteFile(flags.paletteFile, filePalette)) {
+    change.bitmap = flags.bitmap;
+    change.indexed = flags.indexed;
+    return change;
+}
+
+ResultCode readColorPalette(const ColorModeFlags& flags, std::optional<batch::ColorModeChange>& change)
+{
+    if (!change || change->mode != batch::ColorModeChoice::IndexedColor ||
+        flags.indexed.palette != PaletteKind::FromFile)
+        return ResultCode::Ok;
+    PaletteTable palette;
+    if (!readPaletteFile(flags.paletteFile, palette)) {
         postMessage(Severity::Error, "Cannot read the palette file \"" + flags.paletteFile.string() + "\".");
         return ResultCode::Reported;
     }
-    return convertAllFrames(frames, [&](const RasterImage& image) {
-        return ConvertToIndexedWith(image, flags.indexed, &filePalette, callbacks);
-    });
+    change->filePalette = palette;
+    return ResultCode::Ok;
+}
+
+ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const Callbacks& callbacks)
+{
+    auto change = colorModeChange(flags);
+    if (const ResultCode rc = readColorPalette(flags, change); !succeeded(rc))
+        return rc;
+    return change ? batch::changeColorMode(frames, *change, callbacks) : ResultCode::Ok;
 }
 
 } // namespace quill::cli

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/color_mode_change.h"
 #include "cli/arg_reader.h"
 #include "core/frame.h"
 #include "core/progress.h"
@@ -46,6 +47,12 @@ FlagResult takeColorFlag(std::string_view flag, ArgReader& args, ColorModeFlags&
 // colours the 4-bit palette, else the 8-bit one; web: 216). False with the
 // reason when they do not fit together.
 bool finishColorFlags(ColorModeFlags& flags, std::string& error);
+
+// The change the flags ask for; none for --mode not given.
+std::optional<batch::ColorModeChange> colorModeChange(const ColorModeFlags& flags);
+// Reads the palette file of --palette FILE.pal into the change (when it asks
+// for one): Reported, with a message naming the file, when it cannot be read.
+ResultCode readColorPalette(const ColorModeFlags& flags, std::optional<batch::ColorModeChange>& change);
 
 // Converts every frame's image (and floating selection) to the chosen mode.
 // Frames already in the mode are kept; adaptive palettes are made per frame.

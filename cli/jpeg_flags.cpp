@@ -6,8 +6,8 @@ const char* const kJpegFlagsHelp = "\nJPEG output:\n"
                                    "  --quality N         quality 0 .. 100 (default 75)\n"
                                    "  --progressive       write a progressive file (default baseline)\n"
                                    "  --icon, --no-icon   embed a thumbnail icon segment (default no)\n"
-                                   "  --color-conversion  write indexed images through their palette\n"
-                                   "                      (without it they are refused; gray images need none)\n";
+                                   "  --no-color-conversion  refuse indexed and bitmap images (default: write\n"
+                                   "                      them through their palette as full colour or gray)\n";
 
 FlagResult takeJpegFlag(std::string_view flag, ArgReader& args, JpegFlags& out, std::string& error)
 {
@@ -20,8 +20,8 @@ FlagResult takeJpegFlag(std::string_view flag, ArgReader& args, JpegFlags& out, 
         out.progressive = true;
     } else if (flag == "--icon" || flag == "--no-icon") {
         out.icon = flag == "--icon";
-    } else if (flag == "--color-conversion") {
-        out.colorConversion = true;
+    } else if (flag == "--color-conversion" || flag == "--no-color-conversion") {
+        out.colorConversion = flag == "--color-conversion";
     } else {
         return FlagResult::NotMine;
     }

@@ -4,11 +4,13 @@
 //   --quality N          0 .. 100 (default 75)
 //   --progressive        a progressive file (default baseline)
 //   --icon, --no-icon    embed the icon segment or not (default not)
-//   --color-conversion   write indexed images through their palette (default:
-//                        such images are refused; gray ramps never need it)
+//   --no-color-conversion  refuse indexed and bitmap images (default: they are
+//                        written through their palette; gray ramps never need
+//                        it). --color-conversion, the default, is accepted.
 //
 // The command line does not use the stored settings: a JPEG written by
-// `quill` depends only on its flags.
+// `quill` depends only on its flags. Unlike the "JPEG" dialog's stored
+// default, colour conversion is on: the user asked for a JPEG.
 #pragma once
 
 #include <optional>
@@ -25,13 +27,13 @@ struct JpegFlags {
     std::optional<int> quality;
     bool progressive = false;
     bool icon = false;
-    bool colorConversion = false;
+    bool colorConversion = true;
 };
 
 // Offers one flag to the JPEG group (see arg_reader.h for the shape).
 FlagResult takeJpegFlag(std::string_view flag, ArgReader& args, JpegFlags& out, std::string& error);
 
-// The options the flags give: 75, baseline, no icon and no conversion
+// The options the flags give: 75, baseline, no icon and colour conversion
 // unless a flag says otherwise.
 JpegExportOptions jpegOptionsFrom(const JpegFlags& flags);
 

@@ -39,24 +39,18 @@ ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction write
     return file.commit();
 }
 
-// The name frame f is written to, after the overwrite rule; Exists when the
-// rule refuses.
-ResultCode targetName(const std::filesystem::path& requested, bool numbered, size_t f, OverwriteMode mode,
-                      std::filesystem::path& target)
-{
-    target = numbered && f > 0 ? numberedFileName(requested, int(f)) : requested;
-    if (!nameIsTaken(target) || mode == OverwriteMode::Replace)
-        return ResultCode::Ok;
-    if (mode == OverwriteMode::NewName) {
-        if (auto unused = unusedFileName(target)) {
-            target = *unused;
-            return ResultCode::Ok;
-        }
-    }
-    return ResultCode::Exists;
-}
-
 } // namespace
+
+std::optional<std::filesystem::path> targetFileName(const std::filesystem::path& requested, bool severalFiles,
+                                                    size_t f, OverwriteMode mode, const NameTest& taken)
+{
+    std::filesystem::path target = severalFiles && f > 0 ? numberedFileName(requested, int(f)) : requested;
+    if (!taken(target) || mode == OverwriteMode::Replace)
+        return target;
+    if (mode == OverwriteMode::NewName)
+        return unusedFileName(target, taken);
+    return std::nullopt;
+}
 
 int countImagesInFile(const std::filesystem::path& path)
 {
@@ -127,6 +121,7 @@ ResultCode readImageFile(ImageFileRequest& request)
 
 ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 {
+    request.written.clear();
     if (request.frames.empty())
         return ResultCode::Internal;
     if (!chooseImageFileIfEmpty(request.fileName, false))
@@ -145,10 +140,17 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 
     const bool oneFile = layout == FileLayout::AllFramesInOneFile;
     const size_t fileCount = oneFile ? 1 : request.frames.size();
+    const bool planned = !request.targets.empty();
+    if (planned && request.targets.size() != fileCount)
+        return ResultCode::Internal;
     for (size_t f = 0; f < fileCount; ++f) {
-        std::filesystem::path target;
-        if (const ResultCode named = targetName(request.fileName, fileCount > 1, f, mode, target); !succeeded(named))
-            return named;
+        const auto target =
+            planned ? (mode == OverwriteMode::Replace || !nameIsTaken(request.targets[f])
+                           ? std::optional(request.targets[f])
+                           : std::nullopt)
+                    : targetFileName(request.fileName, fileCount > 1, f, mode, nameIsTaken);
+        if (!target)
+            return ResultCode::Exists;
 
         CodecJob job;
         job.callbacks = request.callbacks;
@@ -171,8 +173,9 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
             job.frames = request.frames;
             job.loopCount = request.loopCount;
         }
-        if (const ResultCode written = writeOneFile(target, info.writer, job); !succeeded(written))
+        if (const ResultCode written = writeOneFile(*target, info.writer, job); !succeeded(written))
             return written;
+        request.written.push_back(*target);
     }
     return ResultCode::Ok;
 }

@@ -158,13 +158,13 @@ TEST_F(Cli, GifFlagsAndFrameDetails)
 TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
 {
     const fs::path jpg = dir / "out.jpg";
-    // An indexed picture needs --color-conversion; nothing is written without it.
-    Outcome run = quill(dir, {"convert", sample, jpg.string()});
+    // An indexed picture goes through its palette unless --no-color-conversion
+    // refuses it; nothing is written then.
+    Outcome run = quill(dir, {"convert", sample, jpg.string(), "--no-color-conversion"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not supported"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(jpg));
-    run = quill(dir,
-                {"convert", sample, jpg.string(), "--color-conversion", "--quality", "95", "--progressive", "--icon"});
+    run = quill(dir, {"convert", sample, jpg.string(), "--quality", "95", "--progressive", "--icon"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string bytes = fileText(jpg);
     EXPECT_EQ(bytes.substr(20, 2), "\xFF\xE6");           // the icon segment after JFIF

@@ -21,9 +21,10 @@ TEST(JpegFlags, DefaultsAndFlags)
         int quality;
         int progressive, colorConversion, icon;
     };
-    for (const Case& c : {Case{{}, 75, 0, 0, 0}, Case{{"--quality", "0", "--progressive"}, 0, 1, 0, 0},
-                          Case{{"--icon", "--color-conversion", "--quality", "100"}, 100, 0, 1, 1},
-                          Case{{"--icon", "--no-icon"}, 75, 0, 0, 0}}) {
+    for (const Case& c : {Case{{}, 75, 0, 1, 0}, Case{{"--quality", "0", "--progressive"}, 0, 1, 1, 0},
+                          Case{{"--icon", "--no-color-conversion", "--quality", "100"}, 100, 0, 0, 1},
+                          Case{{"--no-color-conversion", "--color-conversion"}, 75, 0, 1, 0},
+                          Case{{"--icon", "--no-icon"}, 75, 0, 1, 0}}) {
         JpegFlags flags;
         ASSERT_EQ(parse(c.args, flags), "");
         const JpegExportOptions o = jpegOptionsFrom(flags);

@@ -1,0 +1,74 @@
+#include "batch/batch_plan.h"
+
+#include <set>
+#include <system_error>
+
+#include "formats/file_names.h"
+#include "formats/save_layout.h"
+
+namespace quill::batch {
+
+namespace {
+
+std::filesystem::path comparable(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+} // namespace
+
+std::filesystem::path outputNameFor(const BatchRequest& request, const std::filesystem::path& input)
+{
+    std::filesystem::path folder = request.destination == Destination::CommonDirectory ? request.commonDirectory
+                                                                                         : input.parent_path();
+    std::string name = input.filename().string();
+    if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return folder / (name + "." + request.target->extension);
+}
+
+ResultCode planBatch(const BatchRequest& request, std::vector<PlannedFile>& plan)
+{
+    plan.clear();
+    FileLayout layout;
+    GifExportOptions gifOptions;
+    if (const ResultCode chosen = chooseFileLayout(request.target->format, layout, gifOptions); !succeeded(chosen))
+        return chosen;
+
+    std::set<std::filesystem::path> given;
+    const auto& files = request.files;
+    for (size_t i = 0; i < files.size(); ++i) {
+        PlannedFile file;
+        file.input = request.order == ListOrder::AsGiven ? files[i] : files[files.size() - 1 - i];
+        file.output = outputNameFor(request, file.input);
+        const std::filesystem::path ownOriginal = comparable(file.input);
+        // Replacing means: only names given out in this run count as taken.
+        const bool replace = request.overwrite == OverwriteMode::Replace;
+        const OverwriteMode mode = replace ? OverwriteMode::NewName : request.overwrite;
+        const NameTest taken = [&](const std::filesystem::path& name) {
+            const std::filesystem::path key = comparable(name);
+            if (given.count(key))
+                return true;
+            return !replace && nameIsTaken(name) && !(request.moveOriginal && key == ownOriginal);
+        };
+        const size_t fileCount =
+            layout == FileLayout::AllFramesInOneFile ? 1 : size_t(std::max(0, countImagesInFile(file.input)));
+        for (size_t f = 0; f < fileCount; ++f) {
+            const auto target = targetFileName(file.output, fileCount > 1, f, mode, taken);
+            if (!target) {
+                file.refused = ResultCode::Exists;
+                file.targets.clear();
+                break;
+            }
+            file.targets.push_back(*target);
+        }
+        for (const auto& target : file.targets)
+            given.insert(comparable(target));
+        plan.push_back(std::move(file));
+    }
+    return ResultCode::Ok;
+}
+
+} // namespace quill::batch

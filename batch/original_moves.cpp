@@ -1,0 +1,114 @@
+#include "batch/original_moves.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/host.h"
+#include "formats/file_names.h"
+
+namespace quill::batch {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+std::string lastError() { return std::strerror(errno); }
+
+void replaceOutput(std::vector<std::filesystem::path>& outputs, const std::filesystem::path& from,
+                   const std::filesystem::path& to)
+{
+    std::replace(outputs.begin(), outputs.end(), from, to);
+}
+
+} // namespace
+
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0)
+            return true;
+        const int saved = errno;
+        ::unlink(to.c_str());
+        errno = saved;
+        return false;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    if (nameIsTaken(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::filesystem::path setAsideName(const std::filesystem::path& original) { return original.string() + ".original"; }
+
+std::filesystem::path movedAsideName(const std::filesystem::path& original) { return original.string() + ".new"; }
+
+ResultCode setOriginalAside(const std::filesystem::path& original)
+{
+    if (renameNoReplace(original, setAsideName(original)))
+        return ResultCode::Ok;
+    postMessage(Severity::Error, "Cannot rename " + quoted(original) + " to " + quoted(setAsideName(original)) +
+                                     ": " + lastError() + ".");
+    return ResultCode::Reported;
+}
+
+ResultCode restoreOriginal(const std::filesystem::path& original)
+{
+    if (renameNoReplace(setAsideName(original), original))
+        return ResultCode::Ok;
+    postMessage(Severity::Error, "Cannot rename " + quoted(setAsideName(original)) + " back to " + quoted(original) +
+                                     ": " + lastError() + ". The original is kept as " +
+                                     quoted(setAsideName(original)) + ".");
+    return ResultCode::Reported;
+}
+
+bool trashOriginal(const std::filesystem::path& original, std::vector<std::filesystem::path>& outputs)
+{
+    const std::filesystem::path aside = setAsideName(original);
+    const std::filesystem::path movedAside = movedAsideName(original);
+    const bool outputTookTheName = nameIsTaken(original);
+    if (outputTookTheName && !renameNoReplace(original, movedAside)) {
+        postMessage(Severity::Warning, "Cannot rename " + quoted(original) + " to " + quoted(movedAside) + ": " +
+                                           lastError() + ". The original is kept as " + quoted(aside) + ".");
+        return false;
+    }
+    if (!renameNoReplace(aside, original)) {
+        postMessage(Severity::Warning, "Cannot rename " + quoted(aside) + " back to " + quoted(original) + ": " +
+                                           lastError() + ". The original is kept as " + quoted(aside) + ".");
+        if (outputTookTheName && !renameNoReplace(movedAside, original))
+            replaceOutput(outputs, original, movedAside);
+        return false;
+    }
+    const bool trashed = currentHost().moveToTrash(original);
+    if (!outputTookTheName) {
+        if (!trashed)
+            postMessage(Severity::Warning,
+                        "No trash takes " + quoted(original) + " here: the original is kept where it was.");
+        return trashed;
+    }
+    if (trashed && renameNoReplace(movedAside, original))
+        return true;
+    // The original's name is not free: the output takes the first free "-N" name.
+    std::filesystem::path landed = movedAside;
+    if (const auto unused = unusedFileName(original); unused && renameNoReplace(movedAside, *unused))
+        landed = *unused;
+    replaceOutput(outputs, original, landed);
+    postMessage(Severity::Warning, (trashed ? "Cannot rename " + quoted(movedAside) + " to " + quoted(original) + "."
+                                            : "No trash takes " + quoted(original) +
+                                                  " here: the original is kept where it was.") +
+                                       " The converted file is " + quoted(landed) + ".");
+    return trashed;
+}
+
+} // namespace quill::batch
