@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "formats/document_io.h"
 
 namespace quill::cli {
 
@@ -27,6 +28,18 @@ int saveExitCodeFor(ResultCode code, const std::filesystem::path& file)
         return kExitFailed;
     }
     return exitCodeFor(code, file);
+}
+
+ResultCode writeDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite)
+{
+    ImageFileRequest request;
+    request.fileName = output;
+    request.callbacks = appProgress().callbacks();
+    request.frames = document.frames();
+    request.screenWidth = document.screenWidth();
+    request.screenHeight = document.screenHeight();
+    request.loopCount = document.loopCount();
+    return writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
 }
 
 int usageError(const std::string& message, const std::string& usage)

@@ -7,6 +7,7 @@
 
 #include "cli/arg_reader.h"
 #include "cli/cli_host.h"
+#include "core/animated_document.h"
 #include "core/result_code.h"
 
 namespace quill::cli {
@@ -30,6 +31,8 @@ int runInfo(ArgReader& args, CliHost& host);
 std::string infoUsage();
 int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
+int runImport(ArgReader& args, CliHost& host);
+std::string importUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.
@@ -37,6 +40,10 @@ int exitCodeFor(ResultCode code, const std::filesystem::path& file);
 // exitCodeFor after a save: a target refused because it exists (no
 // --overwrite) is reported with a hint at that flag.
 int saveExitCodeFor(ResultCode code, const std::filesystem::path& file);
+// Writes the document's frames, screen and loop count to the file (under the
+// caption "Saving <file name>"); an existing file is refused unless
+// overwrite is set.
+ResultCode writeDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite);
 // Prints "quill: message" and the command's usage; returns kExitUsage.
 int usageError(const std::string& message, const std::string& usage);
 

@@ -95,14 +95,8 @@ int runEdit(ArgReader& args, CliHost& host)
         return kExitFailed;
     }
 
-    request.fileName = output;
-    request.frames = document.frames();
-    request.screenWidth = document.screenWidth();
-    request.screenHeight = document.screenHeight();
-    request.loopCount = document.loopCount();
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
-    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, output);
+    return saveExitCodeFor(writeDocument(document, output, overwrite), output);
 }
 
 } // namespace quill::cli

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/animation_words.h"
 #include "cli/frame_info.h"
+#include "cli/json_text.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 #include "formats/file_names.h"
@@ -11,10 +13,22 @@
 namespace quill::cli {
 
 namespace {
-constexpr const char* kUsage = "usage: quill info FILE...\n"
-                               "\n"
-                               "Prints the format, logical screen and loop count of each file, and the\n"
-                               "size, depth, position, delay, disposal and transparency of each frame.\n";
+constexpr const char* kUsage =
+    "usage: quill info [--json] FILE...\n"
+    "\n"
+    "Prints the format, logical screen and loop count of each file, and the\n"
+    "size, depth, position, delay, disposal and transparency of each frame.\n"
+    "Frames are numbered from 0.\n"
+    "\n"
+    "Options:\n"
+    "  --json   one JSON document per file, on its own line:\n"
+    "           {\"file\", \"format\", \"width\", \"height\", \"loop\", \"frames\": [{\"index\",\n"
+    "           \"left\", \"top\", \"width\", \"height\", \"bits\", \"delay_cs\", \"disposal\",\n"
+    "           \"transparent\"}]}; loop is \"forever\", \"none\" or a number, disposal\n"
+    "           unspecified, keep, background or previous\n"
+    "\n"
+    "Example:\n"
+    "  quill info --json *.gif | jq '.frames | length'\n";
 
 } // namespace
 
@@ -40,14 +54,42 @@ void printFile(const std::filesystem::path& path, const ImageFileRequest& reques
     std::fputs(text.c_str(), stdout);
 }
 
+// {"file": ..., "frames": [...]} on one line.
+void printJson(const std::filesystem::path& path, const ImageFileRequest& request)
+{
+    std::string line = "{\"file\": " + jsonString(path.string()) + ", \"format\": " +
+                       jsonString(formatLabel(path)) + ", \"width\": " + std::to_string(request.screenWidth) +
+                       ", \"height\": " + std::to_string(request.screenHeight) +
+                       ", \"loop\": " + jsonLoop(request.loopCount) + ", \"frames\": [";
+    for (size_t i = 0; i < request.frames.size(); ++i) {
+        const Frame& f = request.frames[i];
+        const RasterImage* image = f.image.get();
+        line += std::string(i ? ", " : "") + "{\"index\": " + std::to_string(i) +
+                ", \"left\": " + std::to_string(f.left) + ", \"top\": " + std::to_string(f.top) +
+                ", \"width\": " + std::to_string(image ? image->width() : 0) +
+                ", \"height\": " + std::to_string(image ? image->height() : 0) +
+                ", \"bits\": " + std::to_string(image ? image->bitsPerPixel() : 0) +
+                ", \"delay_cs\": " + std::to_string(f.delay) + ", \"disposal\": " +
+                jsonString(disposalWord(control::disposal(f.controlByte))) +
+                ", \"transparent\": " + (image && image->hasMask() ? "true" : "false") + "}";
+    }
+    line += "]}\n";
+    std::fputs(line.c_str(), stdout);
+}
+
 } // namespace
 
 int runInfo(ArgReader& args, CliHost& host)
 {
     (void)host;
     std::vector<std::string> files;
+    bool json = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
+        if (arg == "--json") {
+            json = true;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), kUsage);
         files.emplace_back(arg);
@@ -62,7 +104,10 @@ int runInfo(ArgReader& args, CliHost& host)
         request.callbacks = appProgress().callbacks();
         const ResultCode rc = readImageFileWithCaption(request);
         if (succeeded(rc)) {
-            printFile(file, request);
+            if (json)
+                printJson(file, request);
+            else
+                printFile(file, request);
             continue;
         }
         exitCode = exitCodeFor(rc, file);
