@@ -77,11 +77,14 @@ FileOutcome convertPlannedFile(const BatchRequest& request, const PlannedFile& f
     }
     if (request.colorMode) {
         StatusScope status(progress, "Converting color mode");
-        outcome.code = changeColorMode(image.frames, *request.colorMode, callbacks);
+        AnimatedDocument document;
+        document.load({image.screenWidth, image.screenHeight, std::move(image.frames), image.loopCount});
+        outcome.code = changeColorMode(document, *request.colorMode, callbacks);
         if (!succeeded(outcome.code)) {
             reportFailure(file.input, outcome.code);
             return outcome;
         }
+        image.frames = document.frames();
     }
     if (request.moveOriginal && !succeeded(outcome.code = setOriginalAside(file.input)))
         return outcome;

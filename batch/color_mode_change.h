@@ -1,11 +1,11 @@
-// Changing the colour mode of every frame of a file: the batch run's step
-// between reading and writing, and `quill convert --mode`.
+// Changing the colour mode of every frame: the batch run's step between
+// reading and writing, and `quill convert --mode`.
 #pragma once
 
 #include <optional>
 
 #include "batch/batch_targets.h"
-#include "core/frame.h"
+#include "core/animated_document.h"
 #include "core/progress.h"
 #include "core/result_code.h"
 #include "processing/conversion_options.h"
@@ -21,14 +21,15 @@ struct ColorModeChange {
     std::optional<PaletteTable> filePalette;
 };
 
-// Converts every frame's image (and floating selection) to the mode. Images
-// already in it stay as they are: 1-bit for Bitmap, gray ramps for
-// Grayscale, 24-bit for FullColor. Indexed colour maps each image onto the
-// fixed or file palette of its kind, or onto an adaptive palette of the
-// requested size built from that image alone. The list changes only when
-// every image converted (new images; an image shared by frames is converted
-// once and stays shared). Ok, Aborted or Memory; Internal for a file palette
-// asked for but not given.
-ResultCode changeColorMode(FrameList& frames, const ColorModeChange& change, const Callbacks& callbacks = {});
+// Converts every frame's image and floating selection to the mode, as one
+// command of edit/ on every frame. Pictures already in it stay as they are
+// (1-bit for Bitmap, gray ramps for Grayscale, 24-bit for FullColor);
+// indexed colour uses the fixed or file palette of its kind, or an adaptive
+// palette of the requested size made from each frame alone. The document
+// changes only when every frame converted. Ok, Aborted, Memory, Internal (a
+// file palette asked for but not given), or Reported when the conversion
+// posted its failure.
+ResultCode changeColorMode(AnimatedDocument& document, const ColorModeChange& change,
+                           const Callbacks& callbacks = {});
 
 } // namespace quill::batch

@@ -1,6 +1,7 @@
 #include "cli/color_flags.h"
 
 #include <array>
+#include <optional>
 
 #include "formats/palette/palette_file.h"
 
@@ -176,12 +177,12 @@ ResultCode readColorPalette(const ColorModeFlags& flags, std::optional<batch::Co
     return ResultCode::Ok;
 }
 
-ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const Callbacks& callbacks)
+ResultCode applyColorMode(AnimatedDocument& document, const ColorModeFlags& flags, const Callbacks& callbacks)
 {
     auto change = colorModeChange(flags);
     if (const ResultCode rc = readColorPalette(flags, change); !succeeded(rc))
         return rc;
-    return change ? batch::changeColorMode(frames, *change, callbacks) : ResultCode::Ok;
+    return change ? batch::changeColorMode(document, *change, callbacks) : ResultCode::Ok;
 }
 
 } // namespace quill::cli

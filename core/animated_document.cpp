@@ -368,29 +368,6 @@ ResultCode AnimatedDocument::createDuplicates(int count)
     return ResultCode::Ok;
 }
 
-bool AnimatedDocument::setAnimationProperties(int which, int16_t loopCount, uint16_t delay, uint8_t controlByte)
-{
-    if (which == 0 || anyFrameBusy())
-        return false;
-    DocumentState next = state_;
-    DocumentChange change;
-    if (which & animation_property::kLoopCount)
-        next.loopCount = loopCount;
-    for (size_t i = 0; i < next.frames.size(); ++i) {
-        Frame& f = next.frames[i];
-        if (!f.selected || !(which & (animation_property::kDelay | animation_property::kControlFlags)))
-            continue;
-        if (which & animation_property::kDelay)
-            f.delay = delay;
-        if (which & animation_property::kControlFlags)
-            f.controlByte = controlByte;
-        change.parts |= DocumentChange::FrameProperties;
-        change.frames.push_back(int(i));
-    }
-    commit("Change Animation Properties", std::move(next), std::move(change));
-    return true;
-}
-
 bool AnimatedDocument::changeLoopCount(int16_t loopCount)
 {
     if (loopCount == state_.loopCount || anyFrameBusy())

@@ -66,13 +66,6 @@ struct UndoAction {
     bool enabled = false;
 };
 
-// Which animation properties setAnimationProperties changes (combinable).
-namespace animation_property {
-inline constexpr int kLoopCount = 1;
-inline constexpr int kDelay = 2;
-inline constexpr int kControlFlags = 4;
-} // namespace animation_property
-
 class AnimatedDocument {
 public:
     using Listener = std::function<void(const AnimatedDocument&, const DocumentChange&)>;
@@ -158,9 +151,6 @@ public:
     bool insertFrames(FrameList added);     // after the current frame (Insert File), the first made current
     bool removeFrames();                    // the selected frames; all of them leave one empty frame
     ResultCode createDuplicates(int count); // deep copies of the current frame after it
-    // `which` combines animation_property flags; delay and control flags go to
-    // the selected frames.
-    bool setAnimationProperties(int which, int16_t loopCount, uint16_t delay, uint8_t controlByte);
     bool changeLoopCount(int16_t loopCount);
     // Moves the current frame's floating selection ("Move Selection").
     bool moveSelection(int dx, int dy);

@@ -5,6 +5,7 @@
 
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
+#include "edit/selection_commands.h"
 
 namespace quill::edit {
 
@@ -122,9 +123,6 @@ static_assert(rowsInOrder(), "kRules needs one row per Command, in order");
 
 } // namespace
 
-bool isEnabled(const AnimatedDocument& document, Command command)
-{
-    return kRules[size_t(command)].second(document);
-}
+bool isEnabled(const AnimatedDocument& document, Command command) { return kRules[size_t(command)].second(document); }
 
 } // namespace quill::edit

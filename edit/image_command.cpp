@@ -273,4 +273,54 @@ CommandResult runImageCommand(AnimatedDocument& document, const ImageCommand& co
     return Runner(document, command, callbacks).run(scope);
 }
 
+bool canRun(const AnimatedDocument& document, const FrameCommand& command, const FrameScope& scope)
+{
+    const auto frames = scope.resolve(document);
+    if (!frames)
+        return false;
+    bool anything = false;
+    for (int i : *frames) {
+        const Frame& f = document.frames()[size_t(i)];
+        if (f.busy || (command.refusal && !command.refusal(f).empty()))
+            return false;
+        anything = anything || !command.enabledFor || command.enabledFor(f);
+    }
+    return anything;
+}
+
+CommandResult runFrameCommand(AnimatedDocument& document, const FrameCommand& command, const FrameScope& scope,
+                              const Callbacks& callbacks)
+{
+    int outside = -1;
+    const auto frames = scope.resolve(document, &outside);
+    if (!frames)
+        return CommandResult::refused("there is no frame " + std::to_string(outside), outside);
+    for (int i : *frames) {
+        const Frame& f = document.frames()[size_t(i)];
+        if (f.busy)
+            return CommandResult::refused("the frame is busy", i);
+        if (std::string why = command.refusal ? command.refusal(f) : std::string(); !why.empty())
+            return CommandResult::failed(ResultCode::ColorMode, i, std::move(why));
+    }
+    CommandRun run(document, *frames, command.caption);
+    if (!run.started())
+        return CommandResult::refused("a frame is busy");
+    const FrameContext context{run.draft().screenWidth, run.draft().screenHeight, callbacks};
+    bool anyChanged = false;
+    for (int i : run.frames()) {
+        bool changed = false;
+        const ResultCode code = command.edit(run.draft().frames[size_t(i)], context, changed);
+        if (code != ResultCode::Ok) {
+            if (command.reportsFailure)
+                reportResult(code);
+            return CommandResult::failed(code, i);
+        }
+        anyChanged = anyChanged || changed;
+    }
+    if (!anyChanged)
+        return CommandResult::nothing();
+    run.commit(command.undoName, command.parts);
+    return CommandResult::done();
+}
+
 } // namespace quill::edit

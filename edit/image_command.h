@@ -92,6 +92,33 @@ struct ImageCommand {
     std::shared_ptr<const AnimationGeometry> animation;
 };
 
+// The frame a frame command edits, and what it may need around it.
+struct FrameContext {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    const Callbacks& callbacks;
+};
+
+// A command that edits each frame in scope as a whole (image, selection,
+// position together): the conversions that merge and split a selection,
+// palette edits, cut and delete, paste.
+struct FrameCommand {
+    std::string undoName;
+    std::string caption;
+    // Why the command does not apply to a frame (its mode, ...); empty when
+    // it does. Null: it applies to every frame.
+    std::function<std::string(const Frame&)> refusal;
+    // The desktop's menu rule on top: whether there is something to do.
+    std::function<bool(const Frame&)> enabledFor;
+    // Edits the frame's record in place; Ok with `changed` left false when
+    // there is nothing to do for this frame.
+    std::function<ResultCode(Frame& frame, const FrameContext& context, bool& changed)> edit;
+    // What the listeners are told changed in the frames edited.
+    unsigned parts =
+        DocumentChange::Pixels | DocumentChange::Palette | DocumentChange::Selection | DocumentChange::Positions;
+    bool reportsFailure = false;
+};
+
 // Whether the command applies to the frames in scope: none busy, and each
 // frame's target present and taken (at least one frame has something to
 // do). The desktop's menu state for a command on the current frame.
@@ -104,6 +131,12 @@ bool canRun(const AnimatedDocument& document, const ImageCommand& command,
 // leave the document as it was. A frame with neither image nor selection is
 // passed over; when no target changed, nothing is recorded.
 CommandResult runImageCommand(AnimatedDocument& document, const ImageCommand& command,
+                              const FrameScope& scope = FrameScope::current(), const Callbacks& callbacks = {});
+
+// The same two for frame commands.
+bool canRun(const AnimatedDocument& document, const FrameCommand& command,
+            const FrameScope& scope = FrameScope::current());
+CommandResult runFrameCommand(AnimatedDocument& document, const FrameCommand& command,
                               const FrameScope& scope = FrameScope::current(), const Callbacks& callbacks = {});
 
 // "1-bit", "4-bit indexed colour", "8-bit grayscale", "8-bit indexed colour"

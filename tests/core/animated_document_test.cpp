@@ -180,21 +180,9 @@ TEST(AnimatedDocument, DuplicatesAreDeepCopies)
     EXPECT_EQ(doc.undoName(), "Create Duplicates");
 }
 
-TEST(AnimatedDocument, AnimationPropertiesOnTheSelectedFrames)
+TEST(AnimatedDocument, LoopCountChange)
 {
     DocumentOf doc(2);
-    doc.frames()[0].controlByte = control::kTransparent;
-    doc.frames()[1].controlByte = control::kTransparent;
-    doc.frames()[0].selected = true;
-    EXPECT_FALSE(doc.setAnimationProperties(0, 5, 10, 0));
-    ASSERT_TRUE(doc.setAnimationProperties(animation_property::kControlFlags | animation_property::kDelay, 5, 250,
-                                           uint8_t((2 & 7) << 2)));
-    EXPECT_EQ(doc.frames()[0].controlByte, 0x08) << "disposal set, transparency bit cleared";
-    EXPECT_EQ(doc.frames()[0].delay, 250);
-    EXPECT_EQ(doc.frames()[1].controlByte, control::kTransparent) << "not selected: unchanged";
-    EXPECT_EQ(doc.loopCount(), 0);
-    EXPECT_EQ(doc.undoName(), "Change Animation Properties");
-
     EXPECT_FALSE(doc.changeLoopCount(0)) << "the same value changes nothing";
     ASSERT_TRUE(doc.changeLoopCount(-1));
     EXPECT_EQ(doc.undoName(), "Loop Count Change");
