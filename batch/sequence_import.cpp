@@ -1,5 +1,6 @@
 #include "batch/sequence_import.h"
 
+#include "edit/frame_commands.h"
 #include "formats/file_names.h"
 #include "formats/format_table.h"
 #include "formats/image_file.h"
@@ -86,7 +87,7 @@ ResultCode insertFileSequence(AnimatedDocument& document, const std::vector<std:
         return rc;
     if (imported.frames.empty())
         return ResultCode::Ok;
-    return document.insertFrames(std::move(imported.frames)) ? ResultCode::Ok : ResultCode::Internal;
+    return edit::insertFrames(document, std::move(imported.frames)).code;
 }
 
 } // namespace quill::batch

@@ -26,6 +26,11 @@ std::optional<int16_t> parseLoopCount(std::string_view text)
     return int16_t(*n);
 }
 
+std::string loopCountError(std::string_view flag, std::string_view text)
+{
+    return std::string(flag) + " takes forever, none or a count from 1 to 32767, not '" + std::string(text) + "'";
+}
+
 std::optional<int> parseDisposal(std::string_view text)
 {
     for (int i = 0; i < 4; ++i)

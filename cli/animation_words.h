@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quill::cli {
 
 std::optional<int16_t> parseLoopCount(std::string_view text);
+// What a flag taking a loop count says of a word it does not take.
+std::string loopCountError(std::string_view flag, std::string_view text);
 
 std::optional<int> parseDisposal(std::string_view text);
 // The word of a disposal method; "undefined" for methods 4 .. 7.

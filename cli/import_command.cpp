@@ -68,10 +68,7 @@ int runImport(ArgReader& args, CliHost& host)
             const auto v = args.value(arg, error);
             const auto loop = v ? parseLoopCount(*v) : std::nullopt;
             if (!loop)
-                return usageError(
-                    v ? "--loop takes forever, none or a number from 1 to 32767, not '" + std::string(*v) + "'"
-                      : error,
-                    usage);
+                return usageError(v ? loopCountError(arg, *v) : error, usage);
             loopCount = *loop;
         } else if (arg == "--overwrite") {
             overwrite = true;

@@ -307,7 +307,10 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
-        {{"edit", "--help"}, 0, "--resize WxH"},
+        {{"edit", "--help"}, 0, "--resize SIZE"},
+        {{"convert", "--help"}, 0, "Examples:"},
+        {{"import", "--help"}, 0, "usage: quill import"},
+        {{"info", "a.bmp", "--use-settings"}, 2, "--use-settings"},
         {{"edit", "a.bmp"}, 2, "-o OUTPUT"},
         {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "--rotate takes a whole number"},
     };
