@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/host.h"
+#include "formats/atomic_file.h"
 #include "formats/file_names.h"
 
 namespace quill::batch {
@@ -25,30 +23,6 @@ void replaceOutput(std::vector<std::filesystem::path>& outputs, const std::files
 }
 
 } // namespace
-
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0)
-            return true;
-        const int saved = errno;
-        ::unlink(to.c_str());
-        errno = saved;
-        return false;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return false;
-    if (nameIsTaken(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
 
 std::filesystem::path setAsideName(const std::filesystem::path& original) { return original.string() + ".original"; }
 

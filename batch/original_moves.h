@@ -9,7 +9,7 @@
 //             a.gif           ->  trash       (the trash remembers where it was)
 //             a.gif.new       ->  a.gif
 //
-// Every rename refuses to replace a file that exists. When no trash takes
+// Every rename refuses to replace a file that exists (renameNoReplace). When no trash takes
 // the original (none on that file system, or none at all), it stays under its
 // own name and an output that took that name moves to the first free "-N"
 // name instead; a Warning says so.
@@ -22,10 +22,6 @@
 #include "core/result_code.h"
 
 namespace quill::batch {
-
-// Renames `from` to `to` unless `to` exists (a file, a folder, a link):
-// false then, or when the rename fails, with errno saying why.
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // "a.gif.original" and "a.gif.new".
 std::filesystem::path setAsideName(const std::filesystem::path& original);

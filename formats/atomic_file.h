@@ -32,8 +32,10 @@ public:
     FileStream& stream() { return stream_; }
 
     // Flushes the temporary file to the disk and renames it over the target.
-    // A write error the stream recorded fails the commit.
-    ResultCode commit();
+    // A write error the stream recorded fails the commit. Unless existing
+    // files are replaced, a target that appeared meanwhile (another program
+    // writing the same name) fails it with Exists and is left as it is.
+    ResultCode commit(bool replaceExisting = true);
     // Closes and removes the temporary file; the target is not touched.
     void discard();
 
@@ -48,6 +50,10 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };
+
+// Renames `from` to `to` unless `to` exists (a file, a folder, a link):
+// false then, or when the rename fails, with errno saying why.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The file a path finally names after following symbolic links (the path
 // itself when it is no link); links may dangle.

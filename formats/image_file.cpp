@@ -24,8 +24,10 @@ bool openForReading(FileStream& stream, const std::filesystem::path& path)
     return false;
 }
 
-// Runs the writer into a temporary file that then replaces the target.
-ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction writer, CodecJob& job)
+// Runs the writer into a temporary file that then takes the target's name
+// (replacing a file of that name only when asked to).
+ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction writer, CodecJob& job,
+                        bool replaceExisting)
 {
     AtomicFileWriter file;
     if (const ResultCode opened = file.open(target); !succeeded(opened))
@@ -36,7 +38,7 @@ ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction write
     job.stream = nullptr;
     if (!succeeded(job.resultCode))
         return job.resultCode; // the temporary file goes with `file`
-    return file.commit();
+    return file.commit(replaceExisting);
 }
 
 } // namespace
@@ -173,7 +175,8 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
             job.frames = request.frames;
             job.loopCount = request.loopCount;
         }
-        if (const ResultCode written = writeOneFile(*target, info.writer, job); !succeeded(written))
+        if (const ResultCode written = writeOneFile(*target, info.writer, job, mode == OverwriteMode::Replace);
+            !succeeded(written))
             return written;
         request.written.push_back(*target);
     }

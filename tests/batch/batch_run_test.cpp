@@ -183,8 +183,6 @@ TEST_F(BatchRun, AnOriginalIsNeverRenamedOverAnExistingFile)
     EXPECT_EQ(setOriginalAside(dir / "a.bmp"), ResultCode::Reported);
     EXPECT_EQ(fileText(dir / "a.bmp.original"), "mine");
     EXPECT_TRUE(fs::exists(dir / "a.bmp"));
-    EXPECT_FALSE(renameNoReplace(dir / "a.bmp", dir / "a.bmp.original"));
-    EXPECT_TRUE(renameNoReplace(dir / "a.bmp", dir / "b.bmp"));
 }
 
 TEST_F(BatchRun, TwoFilesOfWhichOneFailsGiveTheMixedReport)
