@@ -142,9 +142,8 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 
     const bool oneFile = layout == FileLayout::AllFramesInOneFile;
     const size_t fileCount = oneFile ? 1 : request.frames.size();
-    const bool planned = !request.targets.empty();
-    if (planned && request.targets.size() != fileCount)
-        return ResultCode::Internal;
+    // Names decided for another layout (the options changed since) are not used.
+    const bool planned = !request.targets.empty() && request.targets.size() == fileCount;
     for (size_t f = 0; f < fileCount; ++f) {
         const auto target =
             planned ? (mode == OverwriteMode::Replace || !nameIsTaken(request.targets[f])

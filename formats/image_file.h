@@ -28,7 +28,8 @@ struct ImageFileRequest {
     int16_t loopCount = 0; // 0 for formats without animation, -1 loop forever
 
     // Writing: the names decided before the save (see targetFileName), one
-    // per file it writes; empty: each name is decided as the file is written.
+    // per file it writes; empty (or not one per file): each name is decided
+    // as the file is written.
     std::vector<std::filesystem::path> targets;
     // Set by writing: the files written, in frame order (a frame with nothing
     // on the screen writes none).
