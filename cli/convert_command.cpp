@@ -160,11 +160,17 @@ bool folderTakesFiles(const std::filesystem::path& folder, std::string& why)
 std::string reportLine(const batch::PlannedFile& file, const FileResult& result)
 {
     std::string line = "{\"input\": " + jsonString(file.input.string()) + ", \"outputs\": [";
-    for (size_t i = 0; i < result.outcome.outputs.size(); ++i)
-        line += (i ? ", " : "") + jsonString(result.outcome.outputs[i].string());
+    for (size_t i = 0; i < result.outcome.outputs.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += jsonString(result.outcome.outputs[i].string());
+    }
     std::string message;
-    for (const std::string& entry : result.messages)
-        message += (message.empty() ? "" : " ") + entry.substr(1);
+    for (const std::string& entry : result.messages) {
+        if (!message.empty())
+            message += ' ';
+        message.append(entry, 1);
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
     return line + "], \"code\": " + std::to_string(toInt(result.outcome.code)) + ", \"message\": " +
