@@ -33,6 +33,8 @@ int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
 int runImport(ArgReader& args, CliHost& host);
 std::string importUsage();
+int runOptimize(ArgReader& args, CliHost& host);
+std::string optimizeUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.

@@ -16,7 +16,7 @@
 #include "cli/color_flags.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
-#include "cli/output_flags.h"
+#include "cli/export_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -246,14 +246,14 @@ int runBatchConversion(std::vector<std::filesystem::path> files, const BatchFlag
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + outputFlagsHelp(); }
+std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + exportFlagsHelp(); }
 
 int runConvert(ArgReader& args, CliHost& host)
 {
     const std::string usage = convertUsage();
     std::vector<std::string> files;
     ColorModeFlags mode;
-    OutputFlags output;
+    ExportFlags exportFlags;
     BatchFlags batchFlags;
     bool overwrite = false;
     while (!args.done()) {
@@ -267,7 +267,7 @@ int runConvert(ArgReader& args, CliHost& host)
         if (taken == FlagResult::NotMine)
             taken = takeBatchFlag(arg, args, batchFlags, error);
         if (taken == FlagResult::NotMine)
-            taken = takeOutputFlag(arg, args, output, error);
+            taken = takeExportFlag(arg, args, exportFlags, error);
         if (taken == FlagResult::Error)
             return usageError(error, usage);
         if (taken == FlagResult::Taken)
@@ -278,7 +278,7 @@ int runConvert(ArgReader& args, CliHost& host)
     }
     if (std::string error; !finishColorFlags(mode, error))
         return usageError(error, usage);
-    answerOutputPrompts(host, output);
+    answerExportPrompts(host, exportFlags);
     if (batchFlags.target)
         return runBatchConversion({files.begin(), files.end()}, batchFlags, mode, overwrite, host);
     if (batchFlags.given)

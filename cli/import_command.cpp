@@ -2,6 +2,7 @@
 #include "batch/sequence_import.h"
 #include "cli/animation_words.h"
 #include "cli/commands.h"
+#include "cli/export_flags.h"
 #include "cli/output_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
@@ -31,26 +32,25 @@ constexpr const char* kUsage =
 
 } // namespace
 
-std::string importUsage() { return std::string(kUsage) + outputFlagsHelp(); }
+std::string importUsage() { return std::string(kUsage) + exportFlagsHelp(); }
 
 int runImport(ArgReader& args, CliHost& host)
 {
     const std::string usage = importUsage();
     std::vector<std::filesystem::path> files;
-    std::filesystem::path output;
+    OutputFlags output;
     batch::ImportOptions options;
     int16_t loopCount = -1;
-    bool overwrite = false;
-    OutputFlags outputFlags;
+    ExportFlags exportFlags;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        if (arg == "-o" || arg == "--output") {
-            const auto v = args.value(arg, error);
-            if (!v)
-                return usageError(error, usage);
-            output = std::string(*v);
-        } else if (arg == "--delay") {
+        switch (takeOutputFlag(arg, args, output, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        if (arg == "--delay") {
             const auto v = args.intValue(arg, 0, 65535, error);
             if (!v)
                 return usageError(error, usage);
@@ -70,10 +70,8 @@ int runImport(ArgReader& args, CliHost& host)
             if (!loop)
                 return usageError(v ? loopCountError(arg, *v) : error, usage);
             loopCount = *loop;
-        } else if (arg == "--overwrite") {
-            overwrite = true;
         } else {
-            switch (takeOutputFlag(arg, args, outputFlags, error)) {
+            switch (takeExportFlag(arg, args, exportFlags, error)) {
             case FlagResult::Taken: continue;
             case FlagResult::Error: return usageError(error, usage);
             case FlagResult::NotMine: break;
@@ -83,7 +81,7 @@ int runImport(ArgReader& args, CliHost& host)
             files.emplace_back(std::string(arg));
         }
     }
-    if (files.empty() || output.empty())
+    if (files.empty() || output.file.empty())
         return usageError("import takes the frame files and -o OUTPUT", usage);
 
     batch::ImportedSequence imported;
@@ -103,8 +101,8 @@ int runImport(ArgReader& args, CliHost& host)
 
     AnimatedDocument document;
     batch::loadImportedSequence(document, std::move(imported.frames), loopCount);
-    answerOutputPrompts(host, outputFlags);
-    return saveExitCodeFor(writeDocument(document, output, overwrite), output);
+    answerExportPrompts(host, exportFlags);
+    return saveExitCodeFor(writeDocument(document, output.file, output.overwrite), output.file);
 }
 
 } // namespace quill::cli

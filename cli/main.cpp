@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"info", runInfo, "describe image files: format, screen, frames", infoUsage},
     {"edit", runEdit, "resize, rotate, flip, filter or adjust every frame", editUsage},
     {"import", runImport, "make one animation of a sequence of image files", importUsage},
+    {"optimize", runOptimize, "make an animation smaller without changing what it shows", optimizeUsage},
 };
 
 void printUsage(std::FILE* out)

@@ -1,31 +1,37 @@
-// The flags of every command that writes image files: the GIF and JPEG
-// export options, offered together because some belong to both (--icon,
-// --no-icon, --no-color-conversion), and how they answer the writers'
-// option prompts.
+// The output flags of the commands that write one file: -o/--output FILE
+// and --overwrite.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "cli/arg_reader.h"
-#include "cli/cli_host.h"
-#include "cli/gif_flags.h"
-#include "cli/jpeg_flags.h"
+#include "formats/image_file.h"
 
 namespace quill::cli {
 
 struct OutputFlags {
-    GifFlags gif;
-    JpegFlags jpeg;
+    std::filesystem::path file; // empty: not given
+    bool overwrite = false;
+
+    OverwriteMode mode() const { return overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse; }
 };
 
-// Offers one flag to the GIF and the JPEG groups (see arg_reader.h).
-FlagResult takeOutputFlag(std::string_view flag, ArgReader& args, OutputFlags& out, std::string& error);
-
-// Installs the flags' answers to the writers' option prompts.
-void answerOutputPrompts(CliHost& host, const OutputFlags& flags);
-
-// The help lines of both groups.
-std::string outputFlagsHelp();
+// Offers one flag to the group (see arg_reader.h for the shape).
+inline FlagResult takeOutputFlag(std::string_view flag, ArgReader& args, OutputFlags& out, std::string& error)
+{
+    if (flag == "--overwrite") {
+        out.overwrite = true;
+        return FlagResult::Taken;
+    }
+    if (flag != "-o" && flag != "--output")
+        return FlagResult::NotMine;
+    const auto v = args.value(flag, error);
+    if (!v)
+        return FlagResult::Error;
+    out.file = std::string(*v);
+    return FlagResult::Taken;
+}
 
 } // namespace quill::cli

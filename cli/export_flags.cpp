@@ -1,8 +1,8 @@
-#include "cli/output_flags.h"
+#include "cli/export_flags.h"
 
 namespace quill::cli {
 
-FlagResult takeOutputFlag(std::string_view flag, ArgReader& args, OutputFlags& out, std::string& error)
+FlagResult takeExportFlag(std::string_view flag, ArgReader& args, ExportFlags& out, std::string& error)
 {
     // Every group sees every flag (the GIF group takes no values, so a JPEG
     // flag's value is never seen as a GIF flag).
@@ -15,13 +15,13 @@ FlagResult takeOutputFlag(std::string_view flag, ArgReader& args, OutputFlags& o
     return gif;
 }
 
-void answerOutputPrompts(CliHost& host, const OutputFlags& flags)
+void answerExportPrompts(CliHost& host, const ExportFlags& flags)
 {
     host.answerOptions(GifExportPrompt::kTitle, [gif = flags.gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     host.answerOptions(JpegExportPrompt::kTitle,
                        [jpeg = flags.jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
 }
 
-std::string outputFlagsHelp() { return std::string(kGifFlagsHelp) + kJpegFlagsHelp; }
+std::string exportFlagsHelp() { return std::string(kGifFlagsHelp) + kJpegFlagsHelp; }
 
 } // namespace quill::cli
