@@ -31,7 +31,7 @@ mkdir in bases
 # Twenty photo-like pictures of four sizes, then 200 files made from them.
 sizes=(640x480 1024x768 1600x1200 800x600)
 for i in $(seq 0 19); do
-    "$im" -size "${sizes[i % 4]}" -seed "$((i + 1))" plasma:fractal -blur 0x1 "bases/b$i.ppm"
+    "$im" -size "${sizes[i % 4]}" -seed "$((i + 1))" plasma:fractal -blur 0x1 -depth 8 "bases/b$i.ppm"
 done
 n=0
 make_file() { # kind -> one input file named after its number
