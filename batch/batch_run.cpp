@@ -13,14 +13,10 @@ namespace {
 
 // Posts a failure's message naming the file (codes already reported, and
 // Aborted, say nothing).
-void reportFailure(const std::filesystem::path& file, ResultCode code, const std::string& cause = {})
+void reportFailure(const std::filesystem::path& file, ResultCode code)
 {
-    std::string message(resultMessage(code));
-    if (message.empty())
-        return;
-    if (!cause.empty())
-        message += " " + cause;
-    postMessage(Severity::Error, file.string() + ": " + message);
+    if (const std::string_view message = resultMessage(code); !message.empty())
+        postMessage(Severity::Error, file.string() + ": " + std::string(message));
 }
 
 // Removes what a failed write left (earlier frames' files of a save into
@@ -96,7 +92,9 @@ FileOutcome convertPlannedFile(const BatchRequest& request, const PlannedFile& f
         outcome.code = writeImageFile(image, request.overwrite);
     }
     if (!succeeded(outcome.code)) {
-        reportFailure(image.written.empty() ? file.output : image.written.back(), outcome.code);
+        // The file the failure is about: the one being written when it failed.
+        const size_t failedAt = image.written.size();
+        reportFailure(failedAt < file.targets.size() ? file.targets[failedAt] : file.output, outcome.code);
         removeWritten(image.written);
         if (request.moveOriginal)
             restoreOriginal(file.input);

@@ -12,7 +12,13 @@ namespace quill::batch {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string quoted(const std::filesystem::path& path)
+{
+    std::string text(1, '"');
+    text += path.string();
+    text += '"';
+    return text;
+}
 
 std::string lastError() { return std::strerror(errno); }
 
