@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "           {\"file\", \"format\", \"width\", \"height\", \"loop\", \"frames\": [{\"index\",\n"
     "           \"left\", \"top\", \"width\", \"height\", \"bits\", \"delay_cs\", \"disposal\",\n"
     "           \"transparent\"}]}; loop is \"forever\", \"none\" or a number, disposal\n"
-    "           unspecified, keep, background or previous\n"
+    "           unspecified, keep, background or previous; a file that cannot be\n"
+    "           read prints no line (stderr says why, and the exit status is 1)\n"
     "\n"
     "Example:\n"
     "  quill info --json *.gif | jq '.frames | length'\n";
