@@ -23,6 +23,10 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
                                "Options:\n"
                                "  -o, --output FILE  the file to write\n"
                                "  --overwrite        replace OUTPUT when it exists (else refuse)\n"
+                               "\n"
+                               "Examples:\n"
+                               "  quill edit photo.jpg -o small.jpg --resize 50%\n"
+                               "  quill edit anim.gif -o wide.gif --resize 800x --frames 0 --flip h\n"
                                "\n";
 
 } // namespace
