@@ -3,7 +3,9 @@
 #include <set>
 #include <system_error>
 
+#include "edit/command_options.h"
 #include "formats/file_names.h"
+#include "formats/palette/palette_file.h"
 #include "formats/save_layout.h"
 
 namespace quill::batch {
@@ -18,6 +20,48 @@ std::filesystem::path comparable(const std::filesystem::path& path)
 }
 
 } // namespace
+
+ResultCode requestFromSettings(const BatchSettings& settings, SettingsStore& store,
+                               std::vector<std::filesystem::path> files, BatchRequest& out)
+{
+    out = {};
+    out.files = std::move(files);
+    out.target = batchTargetAt(settings.format);
+    if (!out.target)
+        return ResultCode::Internal;
+    out.destination = settings.destination;
+    out.commonDirectory = settings.commonDirectory;
+    out.moveOriginal = settings.moveOriginal;
+    out.order = ListOrder::LastToFirst;
+    out.overwrite = OverwriteMode::NewName;
+    if (!settings.changeColorMode)
+        return ResultCode::Ok;
+    const auto mode = colorModeAt(out.target->format, settings.colorMode);
+    if (!mode)
+        return ResultCode::Internal;
+    ColorModeChange change;
+    change.mode = *mode;
+    edit::BitmapOptionsPrompt bitmap;
+    bitmap.load(store);
+    change.bitmap = bitmap.options;
+    edit::IndexedOptionsPrompt indexed;
+    indexed.load(store);
+    change.indexed = indexed.options;
+    if (change.mode == ColorModeChoice::IndexedColor && change.indexed.palette == PaletteKind::FromFile &&
+        change.indexed.dither != DitherKind::Pattern) {
+        const auto chosen = ChoosePaletteFile(true);
+        if (!chosen)
+            return ResultCode::Aborted;
+        PaletteTable palette;
+        if (!readPaletteFile(*chosen, palette)) {
+            postMessage(Severity::Error, "Cannot read the palette file \"" + chosen->string() + "\".");
+            return ResultCode::Reported;
+        }
+        change.filePalette = palette;
+    }
+    out.colorMode = change;
+    return ResultCode::Ok;
+}
 
 std::filesystem::path outputNameFor(const BatchRequest& request, const std::filesystem::path& input)
 {

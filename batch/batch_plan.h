@@ -45,6 +45,16 @@ struct PlannedFile {
     ResultCode refused = ResultCode::Ok;        // Exists: an output name is taken (Refuse)
 };
 
+// The desktop's run from the stored choices ("Batch Conversion", and for
+// the colour mode "Bitmap Option" or "Index Color Option"): the list taken
+// from last to first, taken names made unique. A "Load From File" palette is
+// asked for and read now, once for the run (unless the dither is the
+// pattern, which needs none): Aborted when the file dialog is cancelled,
+// Reported (with an Error) when the file cannot be read; then nothing runs.
+// Internal for a stored format or colour mode outside its list.
+ResultCode requestFromSettings(const BatchSettings& settings, SettingsStore& store,
+                               std::vector<std::filesystem::path> files, BatchRequest& out);
+
 // Where the output of an input goes: beside it or in the common folder,
 // its extension (everything after the file name's last ".", if any) replaced
 // by the target's: "pics/a.bmp" to GIF is "pics/a.gif", "notes" "notes.gif".

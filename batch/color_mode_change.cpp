@@ -20,7 +20,8 @@ ResultCode changeColorMode(AnimatedDocument& document, const ColorModeChange& ch
         result = edit::runFrameCommand(document, edit::bitmapCommand(change.bitmap), every, callbacks);
         break;
     case ColorModeChoice::IndexedColor:
-        if (change.indexed.palette == PaletteKind::FromFile && !change.filePalette)
+        if (change.indexed.palette == PaletteKind::FromFile && change.indexed.dither != DitherKind::Pattern &&
+            !change.filePalette)
             return ResultCode::Internal;
         result = edit::runFrameCommand(document, edit::indexedColorCommand(change.indexed, change.filePalette), every,
                                        callbacks);

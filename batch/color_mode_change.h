@@ -17,7 +17,8 @@ struct ColorModeChange {
     ColorModeChoice mode = ColorModeChoice::FullColor;
     BitmapOptions bitmap;   // Bitmap: method and threshold
     IndexedOptions indexed; // IndexedColor: palette kind, colours, dither
-    // PaletteKind::FromFile: the palette, read once before the run.
+    // PaletteKind::FromFile: the palette, read once before the run (the
+    // pattern dither needs none).
     std::optional<PaletteTable> filePalette;
 };
 
@@ -27,8 +28,8 @@ struct ColorModeChange {
 // indexed colour uses the fixed or file palette of its kind, or an adaptive
 // palette of the requested size made from each frame alone. The document
 // changes only when every frame converted. Ok, Aborted, Memory, Internal (a
-// file palette asked for but not given), or Reported when the conversion
-// posted its failure.
+// file palette needed but not given), or Reported when the conversion posted
+// its failure.
 ResultCode changeColorMode(AnimatedDocument& document, const ColorModeChange& change,
                            const Callbacks& callbacks = {});
 

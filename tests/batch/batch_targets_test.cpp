@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/batch_plan.h"
 #include "batch/batch_settings.h"
+#include "formats/palette/palette_file.h"
+#include "processing/fixed_palettes.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::batch {
 namespace {
@@ -75,6 +80,47 @@ TEST(BatchSettings, StoredUnderTheirKeysWithTheirDefaults)
     EXPECT_EQ(store.readInt("Batch Conversion", "Change Color Mode", 0), 1);
     EXPECT_EQ(store.readInt("Batch Conversion", "Color Mode", 0), 1);
     EXPECT_EQ(store.readString("Batch Conversion", "Common Directory"), "/pictures");
+}
+
+TEST(BatchSettings, TheDesktopsRunComesFromTheStoredChoices)
+{
+    testing::ScriptedHost host;
+    ScopedHost scope(host);
+    SettingsStore& store = host.settings();
+    BatchSettings settings;
+    settings.load(store);
+    settings.format = 6;
+    settings.changeColorMode = true;
+    settings.colorMode = 1; // "RGB Full Color" in JPEG's list
+    settings.moveOriginal = true;
+    settings.commonDirectory = "/out";
+    BatchRequest request;
+    ASSERT_EQ(requestFromSettings(settings, store, {"/a.bmp"}, request), ResultCode::Ok);
+    EXPECT_EQ(request.target->format, FormatCode::Jpeg);
+    EXPECT_EQ(request.order, ListOrder::LastToFirst);
+    EXPECT_EQ(request.destination, Destination::CommonDirectory);
+    EXPECT_EQ(request.commonDirectory, std::filesystem::path("/out"));
+    EXPECT_TRUE(request.moveOriginal);
+    ASSERT_TRUE(request.colorMode);
+    EXPECT_EQ(request.colorMode->mode, M::FullColor);
+
+    // Indexed colour from a palette file: asked for once, before the run.
+    testing::TempDir dir;
+    ASSERT_EQ(writePaletteFile(dir / "eight.pal", Corners8.data(), 8), ResultCode::Ok);
+    store.writeInt("Index Color Option", "Palette", 4);
+    settings.format = 3;
+    host.fileAnswers.push_back({dir / "eight.pal"});
+    ASSERT_EQ(requestFromSettings(settings, store, {"/a.bmp"}, request), ResultCode::Ok);
+    EXPECT_EQ(request.colorMode->mode, M::IndexedColor);
+    ASSERT_TRUE(request.colorMode->filePalette);
+    EXPECT_EQ(request.colorMode->filePalette->count, 8);
+    EXPECT_EQ(host.fileChoicesShown.size(), 1u);
+    // Cancelled, or a file that is no palette: the run does not start.
+    EXPECT_EQ(requestFromSettings(settings, store, {"/a.bmp"}, request), ResultCode::Aborted);
+    host.fileAnswers.push_back({dir / "missing.pal"});
+    EXPECT_EQ(requestFromSettings(settings, store, {"/a.bmp"}, request), ResultCode::Reported);
+    settings.colorMode = 7;
+    EXPECT_EQ(requestFromSettings(settings, store, {"/a.bmp"}, request), ResultCode::Internal);
 }
 
 } // namespace
