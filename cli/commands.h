@@ -35,6 +35,8 @@ int runImport(ArgReader& args, CliHost& host);
 std::string importUsage();
 int runOptimize(ArgReader& args, CliHost& host);
 std::string optimizeUsage();
+int runRender(ArgReader& args, CliHost& host);
+std::string renderUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.

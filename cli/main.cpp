@@ -24,6 +24,7 @@ const Command kCommands[] = {
     {"edit", runEdit, "resize, rotate, flip, filter or adjust every frame", editUsage},
     {"import", runImport, "make one animation of a sequence of image files", importUsage},
     {"optimize", runOptimize, "make an animation smaller without changing what it shows", optimizeUsage},
+    {"render", runRender, "write what the desktop view shows of a frame at a zoom", renderUsage},
 };
 
 void printUsage(std::FILE* out)
