@@ -48,7 +48,8 @@ int saveExitCodeFor(ResultCode code, const std::filesystem::path& file);
 // caption "Saving <file name>"); an existing file is refused unless
 // overwrite is set.
 ResultCode writeDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite);
-// Prints "quill: message" and the command's usage; returns kExitUsage.
+// Prints "quill: message", the command's usage lines and where its help is;
+// returns kExitUsage.
 int usageError(const std::string& message, const std::string& usage);
 
 } // namespace quill::cli

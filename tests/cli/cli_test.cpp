@@ -313,6 +313,7 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"info", "a.bmp", "--use-settings"}, 2, "--use-settings"},
         {{"edit", "a.bmp"}, 2, "-o OUTPUT"},
         {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "--rotate takes a whole number"},
+        {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "\nRun 'quill edit --help' for the options"},
     };
     for (const auto& c : cases) {
         const Outcome run = quill(dir, c.args);
@@ -320,6 +321,10 @@ TEST_F(Cli, UsageErrorsAndHelp)
         EXPECT_EQ(run.exitCode, c.exitCode) << shown;
         const std::string& text = c.exitCode == 0 ? run.out : run.err;
         EXPECT_NE(text.find(c.inOutput), std::string::npos) << shown << ": " << text;
+        // A usage error keeps to the error and the usage lines.
+        if (c.exitCode == 2 && !c.args.empty()) {
+            EXPECT_EQ(text.find("Examples:"), std::string::npos) << shown << ": " << text;
+        }
     }
 }
 
