@@ -112,10 +112,10 @@ bool CliHost::pumpEvents() { return g_interrupted != 0; }
 
 bool CliHost::editOptions(OptionsPrompt& prompt)
 {
-    prompt.load(settings_);
+    prompt.load(settings());
     if (auto it = answers_.find(prompt.title()); it != answers_.end()) {
         it->second(prompt);
-        prompt.store(settings_);
+        prompt.store(settings());
     }
     return true;
 }

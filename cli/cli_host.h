@@ -1,10 +1,12 @@
 // The host of the command line: messages and progress on the terminal,
-// Ctrl+C to stop, option prompts answered from the command's flags.
+// Ctrl+C to stop, option prompts answered from the command's flags (over
+// the built-in defaults, or the desktop's stored choices with --use-settings).
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,11 @@ public:
     explicit CliHost(std::FILE* err = stderr);
     ~CliHost() override;
 
-    SettingsStore& settings() override { return settings_; }
+    // The run's own settings (the built-in defaults), or the desktop
+    // program's stored ones once used (--use-settings).
+    SettingsStore& settings() override { return stored_ ? *stored_ : settings_; }
+    void useStoredSettings(std::unique_ptr<SettingsStore> stored) { stored_ = std::move(stored); }
+    bool usesStoredSettings() const { return stored_ != nullptr; }
     void appendMessage(const std::string& entry) override;
 
     void showProgress(const std::string& caption) override;
@@ -81,6 +87,7 @@ private:
     bool hold_ = false;
     std::vector<std::string> kept_;
     MemorySettings settings_;
+    std::unique_ptr<SettingsStore> stored_;
     std::map<std::string, std::function<void(OptionsPrompt&)>> answers_;
 };
 

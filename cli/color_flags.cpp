@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "edit/command_options.h"
 #include "formats/palette/palette_file.h"
 
 namespace quill::cli {
@@ -54,6 +55,29 @@ constexpr std::array<Choice<DitherKind>, 3> kDithers{
     {{"none", DitherKind::None}, {"diffusion", DitherKind::Diffusion}, {"pattern", DitherKind::Pattern}}};
 
 } // namespace
+
+ColorModeFlags colorFlagsFrom(SettingsStore& settings)
+{
+    ColorModeFlags flags;
+    edit::BitmapOptionsPrompt bitmap;
+    bitmap.load(settings);
+    flags.bitmap = bitmap.options;
+    edit::IndexedOptionsPrompt indexed;
+    indexed.load(settings);
+    flags.indexed = indexed.options;
+    return flags;
+}
+
+ColorMode colorModeOf(batch::ColorModeChoice choice)
+{
+    switch (choice) {
+    case batch::ColorModeChoice::Bitmap: return ColorMode::Bitmap;
+    case batch::ColorModeChoice::IndexedColor: return ColorMode::Indexed;
+    case batch::ColorModeChoice::Grayscale: return ColorMode::Gray;
+    case batch::ColorModeChoice::FullColor: return ColorMode::Rgb;
+    }
+    return ColorMode::Keep;
+}
 
 FlagResult takeColorFlag(std::string_view flag, ArgReader& args, ColorModeFlags& out, std::string& error)
 {
@@ -138,6 +162,11 @@ bool finishColorFlags(ColorModeFlags& flags, std::string& error)
     const PaletteKind kind = options.palette;
     if (options.dither == DitherKind::Pattern && kind != PaletteKind::Uniform && kind != PaletteKind::Web) {
         error = "--dither pattern needs --palette uniform or web";
+        return false;
+    }
+    if (kind == PaletteKind::FromFile && flags.paletteFile.empty()) {
+        // A stored choice (--use-settings): the desktop asks for the file each time.
+        error = "the stored palette is a file chosen each time: give --palette FILE.pal";
         return false;
     }
     if (kind == PaletteKind::FromFile && flags.colorsGiven) {

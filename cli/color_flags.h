@@ -6,7 +6,8 @@
 //   --dither none|diffusion|pattern
 //
 // Defaults are those of the stored conversion options (diffusion at level
-// 128 for bitmaps; 256 adaptive colours with diffusion for indexed colour).
+// 128 for bitmaps; 256 adaptive colours with diffusion for indexed colour),
+// or the desktop's stored choices with --use-settings.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "core/animated_document.h"
 #include "core/progress.h"
 #include "core/result_code.h"
+#include "core/settings.h"
 #include "processing/conversion_options.h"
 
 namespace quill::cli {
@@ -38,6 +40,13 @@ struct ColorModeFlags {
 
 // The group's usage lines for --help.
 extern const char* const kColorFlagsHelp;
+
+// The flags' starting point: the conversion options kept in `settings`
+// (the built-in defaults, or the desktop's with --use-settings); no mode.
+ColorModeFlags colorFlagsFrom(SettingsStore& settings);
+
+// The flag's mode for a mode of the batch list.
+ColorMode colorModeOf(batch::ColorModeChoice choice);
 
 // Takes one flag (and its value) of the group.
 FlagResult takeColorFlag(std::string_view flag, ArgReader& args, ColorModeFlags& out, std::string& error);

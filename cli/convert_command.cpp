@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/batch_settings.h"
 #include "cli/batch_jobs.h"
 #include "cli/color_flags.h"
 #include "cli/commands.h"
@@ -118,6 +119,25 @@ FlagResult takeBatchFlag(std::string_view flag, ArgReader& args, BatchFlags& out
     }
     out.given = out.given || flag != "--to";
     return FlagResult::Taken;
+}
+
+// --use-settings: the desktop's stored batch choices where no flag says
+// otherwise (the target is always --to's): the common folder, moving the
+// originals, the colour mode (its stored list index carried over to the
+// target's list).
+void takeStoredBatchChoices(SettingsStore& store, BatchFlags& flags, ColorModeFlags& mode)
+{
+    batch::BatchSettings stored;
+    stored.load(store);
+    if (!flags.dest && stored.destination == batch::Destination::CommonDirectory)
+        flags.dest = stored.commonDirectory;
+    flags.trashOriginals = flags.trashOriginals || stored.moveOriginal;
+    const batch::BatchTarget* storedTarget = batch::batchTargetAt(stored.format);
+    if (mode.mode != ColorMode::Keep || !stored.changeColorMode || !storedTarget)
+        return;
+    const int index = batch::carryColorModeIndex(storedTarget->format, flags.target->format, stored.colorMode);
+    if (const auto choice = batch::colorModeAt(flags.target->format, index))
+        mode.mode = colorModeOf(*choice);
 }
 
 // Appends the paths of a list file ("-": standard input), one a line; blank
@@ -252,7 +272,7 @@ int runConvert(ArgReader& args, CliHost& host)
 {
     const std::string usage = convertUsage();
     std::vector<std::string> files;
-    ColorModeFlags mode;
+    ColorModeFlags mode = colorFlagsFrom(host.settings());
     ExportFlags exportFlags;
     BatchFlags batchFlags;
     bool overwrite = false;
@@ -276,6 +296,8 @@ int runConvert(ArgReader& args, CliHost& host)
             return usageError("unknown option " + std::string(arg), usage);
         files.emplace_back(arg);
     }
+    if (batchFlags.target && host.usesStoredSettings())
+        takeStoredBatchChoices(host.settings(), batchFlags, mode);
     if (std::string error; !finishColorFlags(mode, error))
         return usageError(error, usage);
     answerExportPrompts(host, exportFlags);

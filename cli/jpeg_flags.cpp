@@ -28,13 +28,15 @@ FlagResult takeJpegFlag(std::string_view flag, ArgReader& args, JpegFlags& out, 
     return FlagResult::Taken;
 }
 
-JpegExportOptions jpegOptionsFrom(const JpegFlags& flags)
+JpegExportOptions jpegOptionsFrom(const JpegFlags& flags, JpegExportOptions start)
 {
-    JpegExportOptions options; // the record's defaults are the settings' defaults
-    options.quality = int16_t(flags.quality.value_or(settings::kJpegQuality.defaultValue));
-    options.progressive = flags.progressive;
-    options.colorConversion = flags.colorConversion;
-    options.createIcon = flags.icon;
+    JpegExportOptions options = start;
+    options.quality = int16_t(flags.quality.value_or(start.quality));
+    if (flags.progressive)
+        options.progressive = *flags.progressive ? 1 : 0;
+    if (flags.icon)
+        options.createIcon = *flags.icon ? 1 : 0;
+    options.colorConversion = flags.colorConversion ? 1 : 0;
     return options;
 }
 
@@ -43,7 +45,7 @@ bool answerJpegPrompt(const JpegFlags& flags, OptionsPrompt& prompt)
     auto* jpeg = dynamic_cast<JpegExportPrompt*>(&prompt);
     if (!jpeg)
         return false;
-    jpeg->options = jpegOptionsFrom(flags);
+    jpeg->options = jpegOptionsFrom(flags, jpeg->options);
     return true;
 }
 

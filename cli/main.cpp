@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/desktop_settings.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ void printUsage(std::FILE* out)
                "\n"
                "Every command also takes:\n"
                "  --quiet         no notes and no progress bar (warnings and errors still show)\n"
-               "  --use-settings  use the desktop program's stored settings (not available yet)\n"
+               "  --use-settings  start from the desktop program's stored choices (export,\n"
+               "                  colour and batch options) instead of the built-in\n"
+               "                  defaults; flags still decide; nothing is stored\n"
                "\n"
                "Exit status: 0 done, 1 a file failed (the others were still done), 2 a usage\n"
                "error (nothing done), 130 interrupted by Ctrl+C (no partial file left).\n",
@@ -106,16 +109,18 @@ int main(int argc, char** argv)
             return kExitOk;
         }
         CommonOptions options = commonOptions(argc, argv);
-        if (options.useSettings) {
-            // Scripts must be reproducible: only the flags decide, until the
-            // desktop program keeps settings that could be shared.
-            std::fputs("quill: --use-settings: the desktop program keeps no stored settings yet, so\n"
-                       "there are none to use; every choice comes from the flags\n",
-                       stderr);
-            return kExitUsage;
-        }
         CliHost host;
         host.setQuiet(options.quiet);
+        if (options.useSettings) {
+            std::string why;
+            auto stored = openDesktopSettings(why);
+            if (!stored) {
+                std::fprintf(stderr, "quill: --use-settings: the desktop program's settings cannot be read: %s\n",
+                             why.c_str());
+                return kExitUsage;
+            }
+            host.useStoredSettings(std::move(stored));
+        }
         quill::ScopedHost scope(host);
         host.catchInterrupt();
         ArgReader args(std::move(options.rest));

@@ -62,7 +62,7 @@ int runOptimize(ArgReader& args, CliHost& host)
     OutputFlags output;
     OptimizeMethod method = OptimizeMethod::FrameDifferencing;
     bool globalPalette = false;
-    ColorModeFlags palette;
+    ColorModeFlags palette = colorFlagsFrom(host.settings());
     GifFlags gif;
     std::string error;
     while (!args.done()) {

@@ -23,7 +23,7 @@ _quill()
     if [[ $cur == -* ]]; then
         local flags
         flags=$("${COMP_WORDS[0]}" "${COMP_WORDS[1]}" --help 2>/dev/null | grep -oE -- '(^|[ ,])--?[a-z][a-z0-9-]*' | tr -d ' ,' | sort -u)
-        COMPREPLY=($(compgen -W "$flags --quiet --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$flags --quiet --use-settings --help" -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <span>
 #include <thread>
 
 #include "formats/image_file.h"
@@ -112,7 +113,6 @@ TEST_F(BatchCli, UsageErrorsDoNothing)
         {"convert", at("a.bmp"), "--to", "gif", "--dest", at("nowhere")},
         {"convert", at("a.bmp"), "--to", "gif", "-j", "0"},
         {"convert", at("a.bmp"), "--to", "gif", "--report", "csv"},
-        {"convert", at("a.bmp"), "--to", "gif", "--use-settings"},
         {"import", at("a.bmp")},
         {"import", at("a.bmp"), "-o", at("x.gif"), "--loop", "sometimes"},
         {"import", at("a.bmp"), "-o", at("x.gif"), "--disposal", "away"},
@@ -269,6 +269,43 @@ TEST_F(BatchCli, CtrlCLeavesNoPartialFileAndNoHalfMovedOriginal)
         EXPECT_FALSE(fs::exists(data / "Trash/files/big.bmp"));
     }
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// --use-settings: the desktop's stored choices (as the desktop's store keeps
+// them) where no flag is given, flags over them, and nothing stored back.
+TEST_F(BatchCli, UseSettingsStartsFromTheDesktopsStoredChoices)
+{
+    if (!fs::exists(fs::path(QUILL_PROGRAM).parent_path() / "quill_desktop_settings.so"))
+        GTEST_SKIP() << "built without the desktop program";
+    testing::writeStill(work / "a.bmp", 24, 1);
+    fs::create_directories(work / "out");
+    const fs::path config = dir / "config";
+    const fs::path store = config / "Fernhook Software/Quillonaire.conf";
+    fs::create_directories(store.parent_path());
+    const std::string stored = "[Batch%20Conversion]\nFormat=0\nDestination=2\nCommon%20Directory=" + at("out") +
+                               "\nChange%20Color%20Mode=1\nColor%20Mode=2\n\n"
+                               "[JPEG%20export]\nQuality=20\n";
+    testing::writeText(store, stored);
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
+    // The stored common folder and colour mode ("Grayscale" in the BMP list, kept for GIF).
+    const Outcome batch = quill({"convert", at("a.bmp"), "--to", "gif", "--use-settings"});
+    const Outcome low = quill({"convert", at("a.bmp"), at("low.jpg"), "--use-settings"});
+    const Outcome flagged = quill({"convert", at("a.bmp"), at("flagged.jpg"), "--use-settings", "--quality", "75"});
+    ::unsetenv("XDG_CONFIG_HOME");
+    const Outcome plain = quill({"convert", at("a.bmp"), at("plain.jpg")});
+    for (const Outcome* run : {&batch, &low, &flagged, &plain})
+        ASSERT_EQ(run->exitCode, 0) << run->err;
+    EXPECT_EQ(folderListing(work / "out"), Names{"a.gif"});
+    const ImageFileRequest gif = testing::readBackFile(work / "out/a.gif");
+    ASSERT_EQ(gif.frames.size(), 1u);
+    const RasterImage& image = *gif.frames[0].image;
+    const ConstImageLock lock(image);
+    for (const PaletteEntry& entry : std::span(lock.palette(), size_t(1) << image.bitsPerPixel()))
+        ASSERT_TRUE(entry.red == entry.green && entry.green == entry.blue);
+    // The stored quality, unless --quality says otherwise.
+    EXPECT_NE(testing::fileBytes(work / "low.jpg"), testing::fileBytes(work / "plain.jpg"));
+    EXPECT_EQ(testing::fileBytes(work / "flagged.jpg"), testing::fileBytes(work / "plain.jpg"));
+    EXPECT_EQ(fileText(store), stored);
 }
 
 TEST_F(BatchCli, InfoJsonWordsForLoopAndDisposal)

@@ -310,7 +310,6 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"edit", "--help"}, 0, "--resize SIZE"},
         {{"convert", "--help"}, 0, "Examples:"},
         {{"import", "--help"}, 0, "usage: quill import"},
-        {{"info", "a.bmp", "--use-settings"}, 2, "--use-settings"},
         {{"edit", "a.bmp"}, 2, "-o OUTPUT"},
         {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "--rotate takes a whole number"},
         {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "\nRun 'quill edit --help' for the options"},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install puts quill, its manual page and its bash completion in
-# place, and each works from there: install_test.sh BUILD_DIR
+# place (with the desktop's settings module for --use-settings), and each
+# works from there: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -10,6 +11,12 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 fail() { echo "install test: $*" >&2; exit 1; }
 [ -x "$prefix/bin/quill" ] || fail "no bin/quill"
 "$prefix/bin/quill" --version | grep -q '^quill ' || fail "bin/quill does not run"
+
+if [ -f "$build/cli/quill_desktop_settings.so" ]; then
+    # --use-settings finds the desktop's settings module where it was installed.
+    said=$(XDG_CONFIG_HOME="$prefix/config" "$prefix/bin/quill" info --use-settings 2>&1 || true)
+    ! grep -q -- "--use-settings" <<<"$said" || fail "the installed quill cannot read the settings: $said"
+fi
 
 page="$prefix/share/man/man1/quill.1"
 [ -f "$page" ] || fail "no share/man/man1/quill.1"

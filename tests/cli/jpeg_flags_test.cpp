@@ -53,10 +53,18 @@ TEST(JpegFlags, AnswerTheJpegPromptOnly)
     flags.quality = 40;
     flags.progressive = true;
     JpegExportPrompt jpeg;
-    jpeg.options.createIcon = 1; // as if the stored settings said so: the flags decide
+    // As loaded from stored settings (--use-settings): the flags given decide,
+    // the stored values stand for the others; colour conversion stays on.
+    jpeg.options.createIcon = 1;
+    jpeg.options.quality = 20;
+    jpeg.options.colorConversion = 0;
     EXPECT_TRUE(answerJpegPrompt(flags, jpeg));
     EXPECT_EQ(jpeg.options.quality, 40);
     EXPECT_EQ(jpeg.options.progressive, 1);
+    EXPECT_EQ(jpeg.options.createIcon, 1);
+    EXPECT_EQ(jpeg.options.colorConversion, 1);
+    flags.icon = false;
+    EXPECT_TRUE(answerJpegPrompt(flags, jpeg));
     EXPECT_EQ(jpeg.options.createIcon, 0);
     GifExportPrompt gif;
     EXPECT_FALSE(answerJpegPrompt(flags, gif));
