@@ -11,12 +11,12 @@ namespace quill::batch {
 
 namespace {
 
-// Posts a failure's message naming the file (codes already reported, and
-// Aborted, say nothing).
-void reportFailure(const std::filesystem::path& file, ResultCode code)
+// Posts a failure's message naming the file, with its cause when known
+// (codes already reported, and Aborted, say nothing).
+void reportFailure(const std::filesystem::path& file, ResultCode code, std::string_view cause = {})
 {
-    if (const std::string_view message = resultMessage(code); !message.empty())
-        postMessage(Severity::Error, file.string() + ": " + std::string(message));
+    if (const std::string message = resultMessage(code, cause); !message.empty())
+        postMessage(Severity::Error, file.string() + ": " + message);
 }
 
 // Removes what a failed write left (earlier frames' files of a save into
@@ -68,7 +68,7 @@ FileOutcome convertPlannedFile(const BatchRequest& request, const PlannedFile& f
         outcome.code = readImageFile(image);
     }
     if (!succeeded(outcome.code)) {
-        reportFailure(file.input, outcome.code);
+        reportFailure(file.input, outcome.code, image.failureCause);
         return outcome;
     }
     if (request.colorMode) {
@@ -94,7 +94,8 @@ FileOutcome convertPlannedFile(const BatchRequest& request, const PlannedFile& f
     if (!succeeded(outcome.code)) {
         // The file the failure is about: the one being written when it failed.
         const size_t failedAt = image.written.size();
-        reportFailure(failedAt < file.targets.size() ? file.targets[failedAt] : file.output, outcome.code);
+        reportFailure(failedAt < file.targets.size() ? file.targets[failedAt] : file.output, outcome.code,
+                      image.failureCause);
         removeWritten(image.written);
         if (request.moveOriginal)
             restoreOriginal(file.input);

@@ -55,6 +55,13 @@ ResultCode restoreOriginal(const std::filesystem::path& original)
 
 bool trashOriginal(const std::filesystem::path& original, std::vector<std::filesystem::path>& outputs)
 {
+    // The converted files reach the disk before the original leaves, so that
+    // a crash never loses both.
+    std::string keptBecause;
+    for (const auto& output : outputs)
+        if (keptBecause.empty() && !syncToDisk(output))
+            keptBecause = "Cannot flush " + quoted(output) + " to the disk: " + lastError() + ".";
+
     const std::filesystem::path aside = setAsideName(original);
     const std::filesystem::path movedAside = movedAsideName(original);
     const bool outputTookTheName = nameIsTaken(original);
@@ -70,11 +77,13 @@ bool trashOriginal(const std::filesystem::path& original, std::vector<std::files
             replaceOutput(outputs, original, movedAside);
         return false;
     }
-    const bool trashed = currentHost().moveToTrash(original);
+    const bool trashed = keptBecause.empty() && currentHost().moveToTrash(original);
+    if (!trashed && keptBecause.empty())
+        keptBecause = "No trash takes " + quoted(original) + " here.";
+    const std::string kept = keptBecause + " The original is kept where it was.";
     if (!outputTookTheName) {
         if (!trashed)
-            postMessage(Severity::Warning,
-                        "No trash takes " + quoted(original) + " here: the original is kept where it was.");
+            postMessage(Severity::Warning, kept);
         return trashed;
     }
     if (trashed && renameNoReplace(movedAside, original))
@@ -84,10 +93,9 @@ bool trashOriginal(const std::filesystem::path& original, std::vector<std::files
     if (const auto unused = unusedFileName(original); unused && renameNoReplace(movedAside, *unused))
         landed = *unused;
     replaceOutput(outputs, original, landed);
-    postMessage(Severity::Warning, (trashed ? "Cannot rename " + quoted(movedAside) + " to " + quoted(original) + "."
-                                            : "No trash takes " + quoted(original) +
-                                                  " here: the original is kept where it was.") +
-                                       " The converted file is " + quoted(landed) + ".");
+    postMessage(Severity::Warning,
+                (trashed ? "Cannot rename " + quoted(movedAside) + " to " + quoted(original) + "." : kept) +
+                    " The converted file is " + quoted(landed) + ".");
     return trashed;
 }
 

@@ -9,10 +9,12 @@
 //             a.gif           ->  trash       (the trash remembers where it was)
 //             a.gif.new       ->  a.gif
 //
-// Every rename refuses to replace a file that exists (renameNoReplace). When no trash takes
-// the original (none on that file system, or none at all), it stays under its
-// own name and an output that took that name moves to the first free "-N"
-// name instead; a Warning says so.
+// The outputs are flushed to the disk (syncToDisk) before the original goes.
+// Every rename refuses to replace a file that exists (renameNoReplace). When
+// the outputs cannot be flushed, or no trash takes the original (none on that
+// file system, or none at all), it stays under its own name and an output
+// that took that name moves to the first free "-N" name instead; a Warning
+// says so.
 #pragma once
 
 #include <filesystem>

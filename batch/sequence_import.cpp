@@ -48,8 +48,8 @@ ResultCode ImportSequence(const std::vector<std::filesystem::path>& files, const
             rc = readImageFile(request);
         }
         if (!succeeded(rc)) {
-            if (const std::string_view message = resultMessage(rc); !message.empty())
-                postMessage(Severity::Error, file.string() + ": " + std::string(message));
+            if (const std::string message = resultMessage(rc, request.failureCause); !message.empty())
+                postMessage(Severity::Error, file.string() + ": " + message);
             out.frames.clear();
             return rc;
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csignal>
 #include <signal.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "cli/trash.h"
@@ -125,13 +124,6 @@ MessageBoxAnswer CliHost::messageBox(const std::string& caption, const std::stri
     clearBar();
     std::fprintf(err_, "quill: %s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Ok;
-}
-
-std::filesystem::path CliHost::temporaryFolder()
-{
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : dir;
 }
 
 bool CliHost::moveToTrash(const std::filesystem::path& path) { return moveFileToTrash(path); }

@@ -44,8 +44,12 @@ public:
     bool editOptions(OptionsPrompt& prompt) override;
     MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                 MessageBoxButtons buttons) override;
-    std::filesystem::path temporaryFolder() override;
     bool moveToTrash(const std::filesystem::path& path) override;
+
+    // --max-megapixels sets the limit; the advice names the flag.
+    uint64_t pixelLimitPerFile() override { return pixelLimit_; }
+    std::string pixelLimitAdvice() override { return "--max-megapixels N raises it."; }
+    void setPixelLimitPerFile(uint64_t limit) { pixelLimit_ = limit; }
 
     // Installs the answer to the option prompt of that title (a flag group
     // filling its options record).
@@ -86,6 +90,7 @@ private:
     bool keep_ = false;
     bool hold_ = false;
     std::vector<std::string> kept_;
+    uint64_t pixelLimit_ = kDefaultPixelLimit;
     MemorySettings settings_;
     std::unique_ptr<SettingsStore> stored_;
     std::map<std::string, std::function<void(OptionsPrompt&)>> answers_;

@@ -5,7 +5,7 @@
 
 namespace quill::cli {
 
-int exitCodeFor(ResultCode code, const std::filesystem::path& file)
+int exitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause)
 {
     switch (code) {
     case ResultCode::Ok: return kExitOk;
@@ -13,24 +13,23 @@ int exitCodeFor(ResultCode code, const std::filesystem::path& file)
     case ResultCode::Reported: return kExitFailed;
     default: break;
     }
-    const std::string_view message = resultMessage(code);
+    const std::string message = resultMessage(code, cause);
     postMessage(Severity::Error,
-                file.string() + ": " +
-                    (message.empty() ? "failed with code " + std::to_string(toInt(code)) : std::string(message)));
+                file.string() + ": " + (message.empty() ? "failed with code " + std::to_string(toInt(code)) : message));
     return kExitFailed;
 }
 
-int saveExitCodeFor(ResultCode code, const std::filesystem::path& file)
+int saveExitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause)
 {
     if (code == ResultCode::Exists) {
         postMessage(Severity::Error,
                     file.string() + ": " + std::string(resultMessage(code)) + " (--overwrite replaces it)");
         return kExitFailed;
     }
-    return exitCodeFor(code, file);
+    return exitCodeFor(code, file, cause);
 }
 
-ResultCode writeDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite)
+int saveDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite)
 {
     ImageFileRequest request;
     request.fileName = output;
@@ -39,7 +38,8 @@ ResultCode writeDocument(const AnimatedDocument& document, const std::filesystem
     request.screenWidth = document.screenWidth();
     request.screenHeight = document.screenHeight();
     request.loopCount = document.loopCount();
-    return writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    const ResultCode rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    return saveExitCodeFor(rc, output, request.failureCause);
 }
 
 int usageError(const std::string& message, const std::string& usage)

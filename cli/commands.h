@@ -38,16 +38,17 @@ std::string optimizeUsage();
 int runRender(ArgReader& args, CliHost& host);
 std::string renderUsage();
 
-// Reports a failed result for a file on stderr (codes already reported or
-// aborted print nothing more) and returns the exit code for it.
-int exitCodeFor(ResultCode code, const std::filesystem::path& file);
+// Reports a failed result for a file on stderr, with its cause when known
+// (codes already reported or aborted print nothing more), and returns the
+// exit code for it.
+int exitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause = {});
 // exitCodeFor after a save: a target refused because it exists (no
 // --overwrite) is reported with a hint at that flag.
-int saveExitCodeFor(ResultCode code, const std::filesystem::path& file);
+int saveExitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause = {});
 // Writes the document's frames, screen and loop count to the file (under the
-// caption "Saving <file name>"); an existing file is refused unless
-// overwrite is set.
-ResultCode writeDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite);
+// caption "Saving <file name>"), an existing file refused unless overwrite
+// is set; returns the exit code (a failure reported with its cause).
+int saveDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite);
 // Prints "quill: message", the command's usage lines and where its help is;
 // returns kExitUsage.
 int usageError(const std::string& message, const std::string& usage);

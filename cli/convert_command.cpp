@@ -16,8 +16,9 @@
 #include "cli/batch_jobs.h"
 #include "cli/color_flags.h"
 #include "cli/commands.h"
-#include "cli/json_text.h"
 #include "cli/export_flags.h"
+#include "cli/json_text.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -266,7 +267,10 @@ int runBatchConversion(std::vector<std::filesystem::path> files, const BatchFlag
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + exportFlagsHelp(); }
+std::string convertUsage()
+{
+    return std::string(kUsage) + kReadFlagsHelp + kColorFlagsHelp + exportFlagsHelp();
+}
 
 int runConvert(ArgReader& args, CliHost& host)
 {
@@ -275,6 +279,7 @@ int runConvert(ArgReader& args, CliHost& host)
     ColorModeFlags mode = colorFlagsFrom(host.settings());
     ExportFlags exportFlags;
     BatchFlags batchFlags;
+    ReadFlags reading;
     bool overwrite = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -283,7 +288,9 @@ int runConvert(ArgReader& args, CliHost& host)
             overwrite = true;
             continue;
         }
-        FlagResult taken = takeColorFlag(arg, args, mode, error);
+        FlagResult taken = takeReadFlag(arg, args, reading, error);
+        if (taken == FlagResult::NotMine)
+            taken = takeColorFlag(arg, args, mode, error);
         if (taken == FlagResult::NotMine)
             taken = takeBatchFlag(arg, args, batchFlags, error);
         if (taken == FlagResult::NotMine)
@@ -301,6 +308,7 @@ int runConvert(ArgReader& args, CliHost& host)
     if (std::string error; !finishColorFlags(mode, error))
         return usageError(error, usage);
     answerExportPrompts(host, exportFlags);
+    applyReadFlags(reading, host);
     if (batchFlags.target)
         return runBatchConversion({files.begin(), files.end()}, batchFlags, mode, overwrite, host);
     if (batchFlags.given)
@@ -314,7 +322,7 @@ int runConvert(ArgReader& args, CliHost& host)
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, files[0]);
+        return exitCodeFor(rc, files[0], request.failureCause);
     AnimatedDocument document;
     document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
@@ -326,7 +334,7 @@ int runConvert(ArgReader& args, CliHost& host)
     request.frames = document.frames();
     request.fileName = files[1];
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, files[1]);
+    return saveExitCodeFor(rc, files[1], request.failureCause);
 }
 
 } // namespace quill::cli

@@ -8,6 +8,7 @@
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
 #include "cli/output_flags.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -31,7 +32,7 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
 
 } // namespace
 
-std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp; }
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kReadFlagsHelp + kJpegFlagsHelp; }
 
 int runEdit(ArgReader& args, CliHost& host)
 {
@@ -40,6 +41,7 @@ int runEdit(ArgReader& args, CliHost& host)
     OutputFlags output;
     EditFlags edits;
     JpegFlags jpeg;
+    ReadFlags reading;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -58,6 +60,11 @@ int runEdit(ArgReader& args, CliHost& host)
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
         }
+        switch (takeReadFlag(arg, args, reading, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), usage);
         if (!input.empty())
@@ -70,13 +77,14 @@ int runEdit(ArgReader& args, CliHost& host)
     if (input.empty() || (output.file.empty() && !reportOnly))
         return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
+    applyReadFlags(reading, host);
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
     request.fileName = input;
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, input);
+        return exitCodeFor(rc, input, request.failureCause);
     if (!checkEditFrames(edits, int(request.frames.size()), error))
         return usageError(error, usage);
 
@@ -103,7 +111,7 @@ int runEdit(ArgReader& args, CliHost& host)
     }
 
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
-    return saveExitCodeFor(writeDocument(document, output.file, output.overwrite), output.file);
+    return saveDocument(document, output.file, output.overwrite);
 }
 
 } // namespace quill::cli

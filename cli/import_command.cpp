@@ -102,7 +102,7 @@ int runImport(ArgReader& args, CliHost& host)
     AnimatedDocument document;
     batch::loadImportedSequence(document, std::move(imported.frames), loopCount);
     answerExportPrompts(host, exportFlags);
-    return saveExitCodeFor(writeDocument(document, output.file, output.overwrite), output.file);
+    return saveDocument(document, output.file, output.overwrite);
 }
 
 } // namespace quill::cli

@@ -1,20 +1,24 @@
 // The one door between documents and image files: reading a file of any
 // supported format into frames, and writing frames to one or more files.
 //
-// The format follows the file name's extension (formatFromName). Writing
-// goes through a temporary file beside the target that replaces it in one
-// step, so a failed save never damages an existing file.
+// Reading takes the format of the file's content where its signature is
+// recognised (a JPEG named .gif is read as JPEG, with a Note saying so), and
+// the format of the name's extension otherwise. Writing follows the
+// extension. It goes through a temporary file beside the target that
+// replaces it in one step, so a failed save never damages an existing file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/frame.h"
 #include "core/progress.h"
 #include "core/result_code.h"
+#include "formats/format_table.h"
 
 namespace quill {
 
@@ -34,6 +38,10 @@ struct ImageFileRequest {
     // Set by writing: the files written, in frame order (a frame with nothing
     // on the screen writes none).
     std::vector<std::filesystem::path> written;
+    // Set by reading: the format read. Set by a failed read or write: why it
+    // failed, where known, for reportResult's cause (see resultMessage).
+    FormatCode format = FormatCode::Unknown;
+    std::string failureCause;
 };
 
 enum class OverwriteMode : int {
@@ -53,14 +61,16 @@ std::optional<std::filesystem::path> targetFileName(const std::filesystem::path&
                                                     size_t f, OverwriteMode mode, const NameTest& taken);
 
 // Images a file holds: 0 for unknown formats (and Photo CD) and files that
-// cannot be opened, the codec's count for multi-image formats, else 1.
+// cannot be opened, the codec's count for multi-image formats, else 1. The
+// format is found as readImageFile finds it.
 int countImagesInFile(const std::filesystem::path& path);
 
 // Reads the file into the request's frames, screen size and loop count; a
 // single image becomes one frame at (0, 0) on a screen of its size. On any
 // failure the request holds no frames. Results: Aborted (dialog cancelled or
-// abort before starting), Format (unknown format), Reported (the file could
-// not be opened: a message names it), or the codec's result.
+// abort before starting), Reported (the file could not be opened: a message
+// names it), Format (neither content nor name gives a readable format), or
+// the codec's result.
 ResultCode readImageFile(ImageFileRequest& request);
 
 // Writes the request's frames. Formats holding one image per file get one

@@ -152,7 +152,7 @@ TEST_F(BatchRun, WithoutATrashTheOriginalIsKeptAndTheOutputTakesTheNextName)
     EXPECT_TRUE(kept.originalKept);
     EXPECT_EQ(kept.outputs, std::vector<fs::path>{dir / "a-1.gif"});
     EXPECT_EQ(fileText(dir / "a.gif"), original);
-    EXPECT_NE(lastMessage().find("the original is kept"), std::string::npos) << lastMessage();
+    EXPECT_NE(lastMessage().find("The original is kept where it was"), std::string::npos) << lastMessage();
     // An output beside an original of another name: both stay.
     const FileOutcome beside = convertPlannedFile(r, plan[0], {});
     EXPECT_TRUE(beside.originalKept);

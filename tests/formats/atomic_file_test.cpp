@@ -86,6 +86,13 @@ TEST_F(AtomicFile, WithoutReplacingANameTakenMeanwhileIsLeftAlone)
     EXPECT_EQ(fileText(dir / "b.bmp"), "theirs");
 }
 
+TEST_F(AtomicFile, SyncToDiskFlushesAWrittenFileAndRefusesAMissingOne)
+{
+    ASSERT_EQ(saveText(dir / "new.bmp", "new"), ResultCode::Ok);
+    EXPECT_TRUE(syncToDisk(dir / "new.bmp"));
+    EXPECT_FALSE(syncToDisk(dir / "missing.bmp"));
+}
+
 TEST_F(AtomicFile, AFailedWriteLeavesTheTargetUntouched)
 {
     const fs::path target = dir / "a.bmp";
