@@ -9,7 +9,7 @@
 namespace quill::cli {
 
 const char* const kColorFlagsHelp =
-    "Colour mode:\n"
+    "\nColour mode:\n"
     "  --mode gray|bitmap|indexed|rgb   convert every frame to this mode\n"
     "  --bitmap-method threshold|diffusion|pattern   (bitmap; default diffusion)\n"
     "  --threshold N                    bitmap level 1..254, higher is darker (default 128)\n"

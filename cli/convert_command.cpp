@@ -55,8 +55,7 @@ constexpr const char* kUsage =
     "Examples:\n"
     "  quill convert photo.bmp photo.jpg --quality 90\n"
     "  quill convert *.bmp --to gif --dest out/ -j 2\n"
-    "  find . -name '*.pcx' | quill convert --from-list - --to tif --report jsonl\n"
-    "\n";
+    "  find . -name '*.pcx' | quill convert --from-list - --to tif --report jsonl\n";
 
 // The flags of the batch form.
 struct BatchFlags {

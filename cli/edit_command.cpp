@@ -27,8 +27,7 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
                                "\n"
                                "Examples:\n"
                                "  quill edit photo.jpg -o small.jpg --resize 50%\n"
-                               "  quill edit anim.gif -o wide.gif --resize 800x --frames 0 --flip h\n"
-                               "\n";
+                               "  quill edit anim.gif -o wide.gif --resize 800x --frames 0 --flip h\n";
 
 } // namespace
 

@@ -24,7 +24,7 @@ namespace quill::cli {
 constexpr ResampleMethod kDefaultFilteredMethod = ResampleMethod::Natural;
 
 const char* const kEditFlagsHelp =
-    "Edit operations, applied in the order given:\n"
+    "\nEdit operations, applied in the order given:\n"
     "  --frames LIST         the frames the operations that follow work on, numbered\n"
     "                        from 0 (e.g. 0,2-4); every frame until the first --frames.\n"
     "                        On every frame the animation resizes, turns and flips\n"

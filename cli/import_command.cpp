@@ -2,6 +2,7 @@
 #include "batch/sequence_import.h"
 #include "cli/animation_words.h"
 #include "cli/commands.h"
+#include "cli/read_flags.h"
 #include "cli/export_flags.h"
 #include "cli/output_flags.h"
 #include "core/progress.h"
@@ -27,12 +28,11 @@ constexpr const char* kUsage =
     "  --overwrite         replace OUTPUT when it exists (else refuse)\n"
     "\n"
     "Example:\n"
-    "  quill import frame*.bmp -o walk.gif --delay 10 --disposal background --loop forever\n"
-    "\n";
+    "  quill import frame*.bmp -o walk.gif --delay 10 --disposal background --loop forever\n";
 
 } // namespace
 
-std::string importUsage() { return std::string(kUsage) + exportFlagsHelp(); }
+std::string importUsage() { return std::string(kUsage) + kReadFlagsHelp + exportFlagsHelp(); }
 
 int runImport(ArgReader& args, CliHost& host)
 {
@@ -42,6 +42,7 @@ int runImport(ArgReader& args, CliHost& host)
     batch::ImportOptions options;
     int16_t loopCount = -1;
     ExportFlags exportFlags;
+    ReadFlags reading;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -71,7 +72,10 @@ int runImport(ArgReader& args, CliHost& host)
                 return usageError(v ? loopCountError(arg, *v) : error, usage);
             loopCount = *loop;
         } else {
-            switch (takeExportFlag(arg, args, exportFlags, error)) {
+            FlagResult taken = takeReadFlag(arg, args, reading, error);
+            if (taken == FlagResult::NotMine)
+                taken = takeExportFlag(arg, args, exportFlags, error);
+            switch (taken) {
             case FlagResult::Taken: continue;
             case FlagResult::Error: return usageError(error, usage);
             case FlagResult::NotMine: break;
@@ -83,6 +87,7 @@ int runImport(ArgReader& args, CliHost& host)
     }
     if (files.empty() || output.file.empty())
         return usageError("import takes the frame files and -o OUTPUT", usage);
+    applyReadFlags(reading, host);
 
     batch::ImportedSequence imported;
     const ResultCode rc = batch::ImportSequence(files, options, appProgress().callbacks(), imported);

@@ -36,8 +36,7 @@ constexpr const char* kUsage = "usage: quill optimize INPUT -o OUTPUT [options]\
                                "\n"
                                "Examples:\n"
                                "  quill optimize clip.gif -o small.gif\n"
-                               "  quill optimize clip.gif -o small.gif --global-palette --colors 64 --dither none\n"
-                               "\n";
+                               "  quill optimize clip.gif -o small.gif --global-palette --colors 64 --dither none\n";
 
 std::optional<OptimizeMethod> methodNamed(std::string_view name)
 {
