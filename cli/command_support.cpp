@@ -38,7 +38,8 @@ int saveDocument(const AnimatedDocument& document, const std::filesystem::path& 
     request.screenWidth = document.screenWidth();
     request.screenHeight = document.screenHeight();
     request.loopCount = document.loopCount();
-    const ResultCode rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    const ResultCode rc =
+        writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
     return saveExitCodeFor(rc, output, request.failureCause);
 }
 
