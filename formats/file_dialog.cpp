@@ -6,20 +6,21 @@
 namespace quill {
 
 namespace {
-constexpr FormatCode kSaveFilterFormats[] = {FormatCode::Bmp,  FormatCode::Gif,  FormatCode::Pcx,
-                                             FormatCode::Pict, FormatCode::Tiff, FormatCode::Jpeg};
+constexpr FormatCode kSaveFilterFormats[] = {FormatCode::Bmp,  FormatCode::Gif,  FormatCode::Pcx, FormatCode::Pict,
+                                             FormatCode::Tiff, FormatCode::Jpeg, FormatCode::Png};
 } // namespace
 
 const std::vector<std::string>& openDialogFilters()
 {
     static const std::vector<std::string> filters = {
-        "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.tif; *.jpg",
+        "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.tif; *.jpg; *.png",
         "Windows Bitmap (*.BMP; *.DIB) | *.bmp; *.dib",
         "CompuServe (*.GIF) | *.gif",
         "PC Paintbrush (*.PCX) | *.pcx",
         "Macintosh PICT (*.PCT) | *.pct",
         "TIFF (*.TIF) | *.tif",
         "JPEG (*.JPG) | *.jpg",
+        "PNG (*.PNG) | *.png",
         "All Files (*.*) | *.*",
     };
     return filters;

@@ -5,6 +5,7 @@
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pict/pict_codec.h"
+#include "formats/png/png_codec.h"
 #include "formats/tiff/tiff_codec.h"
 
 namespace quill {
@@ -20,6 +21,7 @@ const FormatInfo kFormats[] = {
     {FormatCode::Tiff, {"tif", nullptr}, "tif", ReadTiff, WriteTiff},
     {FormatCode::Jpeg, {"jpg", nullptr}, "jpg", ReadJpeg, WriteJpeg},
     {FormatCode::PhotoCd, {"pcd", nullptr}, "pcd", nullptr, nullptr},
+    {FormatCode::Png, {"png", nullptr}, "png", ReadPng, WritePng, CountPngImages},
 };
 } // namespace
 

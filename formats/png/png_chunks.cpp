@@ -1,0 +1,190 @@
+#include "formats/png/png_chunks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace quill::png {
+
+namespace {
+
+[[noreturn]] void corrupt() { throw ErrorCode{ResultCode::Corrupt}; }
+
+// Valid bit depths per colour type: the bit of each depth (1, 2, 4, 8, 16).
+bool validDepth(uint8_t colorType, uint8_t depth)
+{
+    switch (colorType) {
+    case kGray: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case kPalette: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case kRgb:
+    case kGrayAlpha:
+    case kRgba: return depth == 8 || depth == 16;
+    default: return false;
+    }
+}
+
+} // namespace
+
+uint32_t startCrc(uint32_t type)
+{
+    uint8_t name[4];
+    store32(name, type);
+    return uint32_t(crc32(crc32(0, nullptr, 0), name, 4));
+}
+
+uint32_t continueCrc(uint32_t crc, const uint8_t* data, size_t length)
+{
+    // zlib takes lengths as unsigned int: feed large runs in pieces.
+    while (length > 0) {
+        const auto n = uInt(std::min<size_t>(length, 1u << 30));
+        crc = uint32_t(crc32(crc, data, n));
+        data += n;
+        length -= n;
+    }
+    return crc;
+}
+
+uint32_t chunkCrc(uint32_t type, const uint8_t* data, size_t length)
+{
+    return continueCrc(startCrc(type), data, length);
+}
+
+bool readSignature(FileStream& s)
+{
+    uint8_t bytes[kSignatureBytes] = {};
+    return s.read(bytes, sizeof bytes) == sizeof bytes && std::memcmp(bytes, kSignature, sizeof bytes) == 0;
+}
+
+bool readChunkHeader(FileStream& s, ChunkHeader& header)
+{
+    uint8_t bytes[kChunkHeaderBytes];
+    const size_t got = s.read(bytes, sizeof bytes);
+    if (got == 0)
+        return false;
+    if (got < sizeof bytes)
+        corrupt();
+    header.length = load32(bytes);
+    header.type = load32(bytes + 4);
+    if (header.length > kMaxChunkLength)
+        corrupt();
+    return true;
+}
+
+std::vector<uint8_t> readChunkData(FileStream& s, const ChunkHeader& header, uint32_t maxLength)
+{
+    if (header.length > maxLength)
+        corrupt();
+    std::vector<uint8_t> data(header.length);
+    uint8_t crc[kCrcBytes];
+    if (s.read(data.data(), data.size()) < data.size() || s.read(crc, sizeof crc) < sizeof crc)
+        corrupt();
+    if (load32(crc) != chunkCrc(header.type, data.data(), data.size()))
+        corrupt();
+    return data;
+}
+
+void skipChunkData(FileStream& s, const ChunkHeader& header)
+{
+    const uint64_t count = uint64_t(header.length) + kCrcBytes;
+    if (count <= 65536) {
+        uint8_t scratch[4096];
+        for (uint64_t left = count; left > 0;) {
+            const size_t n = size_t(std::min<uint64_t>(left, sizeof scratch));
+            if (s.read(scratch, n) < n)
+                return; // the next header read meets the end
+            left -= n;
+        }
+        return;
+    }
+    s.seek(int64_t(count), FileStream::Origin::Current);
+}
+
+Header parseHeader(const std::vector<uint8_t>& data)
+{
+    if (data.size() != size_t(kHeaderBytes))
+        corrupt();
+    Header h;
+    h.width = load32(data.data());
+    h.height = load32(data.data() + 4);
+    h.bitDepth = data[8];
+    h.colorType = data[9];
+    h.interlace = data[12];
+    const bool valid = h.width >= 1 && h.height >= 1 && h.width <= kMaxChunkLength && h.height <= kMaxChunkLength &&
+                       validDepth(h.colorType, h.bitDepth) && data[10] == 0 && data[11] == 0 && h.interlace <= 1;
+    if (!valid)
+        corrupt();
+    return h;
+}
+
+AnimationControl parseAnimationControl(const std::vector<uint8_t>& data)
+{
+    if (data.size() != size_t(kAnimationControlBytes))
+        corrupt();
+    return {load32(data.data()), load32(data.data() + 4)};
+}
+
+FrameControl parseFrameControl(const std::vector<uint8_t>& data)
+{
+    if (data.size() != size_t(kFrameControlBytes))
+        corrupt();
+    FrameControl f;
+    f.sequence = load32(data.data());
+    f.width = load32(data.data() + 4);
+    f.height = load32(data.data() + 8);
+    f.left = load32(data.data() + 12);
+    f.top = load32(data.data() + 16);
+    f.delayNumerator = load16(data.data() + 20);
+    f.delayDenominator = load16(data.data() + 22);
+    f.disposeOp = data[24];
+    f.blendOp = data[25];
+    if (f.width == 0 || f.height == 0 || f.disposeOp > kDisposePrevious || f.blendOp > kBlendOver)
+        corrupt();
+    return f;
+}
+
+std::vector<uint8_t> chunkBytes(uint32_t type, const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> bytes(kChunkHeaderBytes + length + kCrcBytes);
+    store32(bytes.data(), uint32_t(length));
+    store32(bytes.data() + 4, type);
+    if (length)
+        std::memcpy(bytes.data() + kChunkHeaderBytes, data, length);
+    store32(bytes.data() + kChunkHeaderBytes + length, chunkCrc(type, data, length));
+    return bytes;
+}
+
+std::vector<uint8_t> headerChunk(const Header& h)
+{
+    uint8_t data[kHeaderBytes] = {};
+    store32(data, h.width);
+    store32(data + 4, h.height);
+    data[8] = h.bitDepth;
+    data[9] = h.colorType;
+    data[12] = h.interlace;
+    return chunkBytes(kIHDR, data, sizeof data);
+}
+
+std::vector<uint8_t> animationControlChunk(const AnimationControl& c)
+{
+    uint8_t data[kAnimationControlBytes];
+    store32(data, c.frameCount);
+    store32(data + 4, c.plays);
+    return chunkBytes(kACTL, data, sizeof data);
+}
+
+std::vector<uint8_t> frameControlChunk(const FrameControl& f)
+{
+    uint8_t data[kFrameControlBytes];
+    store32(data, f.sequence);
+    store32(data + 4, f.width);
+    store32(data + 8, f.height);
+    store32(data + 12, f.left);
+    store32(data + 16, f.top);
+    store16(data + 20, f.delayNumerator);
+    store16(data + 22, f.delayDenominator);
+    data[24] = f.disposeOp;
+    data[25] = f.blendOp;
+    return chunkBytes(kFCTL, data, sizeof data);
+}
+
+} // namespace quill::png

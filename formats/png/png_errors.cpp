@@ -1,0 +1,41 @@
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "formats/png/png_format.h"
+
+namespace quill::png {
+
+namespace {
+
+ErrorState& stateOf(png_structp png) { return *static_cast<ErrorState*>(png_get_error_ptr(png)); }
+
+bool mentionsMemory(const char* message)
+{
+    for (const char* p = message; p && *p; ++p)
+        if (strncasecmp(p, "memory", 6) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void onError(png_structp png, png_const_charp message)
+{
+    ErrorState& state = stateOf(png);
+    if (state.failure == ResultCode::Ok)
+        state.failure = mentionsMemory(message) ? ResultCode::Memory : ResultCode::Corrupt;
+    std::longjmp(state.recovery, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void raise(png_structp png, ResultCode code, const char* message)
+{
+    ErrorState& state = stateOf(png);
+    if (state.failure == ResultCode::Ok)
+        state.failure = code;
+    png_error(png, message);
+}
+
+} // namespace quill::png

@@ -1,0 +1,390 @@
+// Reading PNG files: the chunks around the image data (header, palette,
+// transparency, animation and frame control) are read here, each image's
+// data goes through the PNG library (png_decoder.cpp). NOTES.md walks a
+// small file byte by byte and lists every leniency taken here.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/frame_picture.h"
+#include "core/layer_stack.h"
+#include "core/pixel_access.h"
+#include "formats/png/png_codec.h"
+#include "formats/png/png_decoder.h"
+#include "formats/stream_buffering.h"
+
+namespace quill {
+
+namespace {
+
+using namespace png;
+
+[[noreturn]] void fail(ResultCode code) { throw ErrorCode{code}; }
+
+// Hundredths of a second, to the nearest; a zero denominator means 1/100.
+uint16_t delayFrom(const FrameControl& f)
+{
+    const uint64_t den = f.delayDenominator ? f.delayDenominator : 100;
+    const uint64_t hundredths = (uint64_t(f.delayNumerator) * 200 + den) / (2 * den);
+    return uint16_t(std::min<uint64_t>(hundredths, 0xFFFF));
+}
+
+// Plays 0 is "forever" (-1 here); P plays are P - 1 repetitions.
+int16_t loopCountFrom(uint32_t plays) { return plays == 0 ? int16_t(-1) : int16_t(std::min<uint32_t>(plays - 1, 32767)); }
+
+// The pixels of a frame's image that are not opaque but have earlier
+// frames showing beneath them.
+bool seesEarlierContent(const RasterImage& image, int left, int top, LayerStack& beneath)
+{
+    ConstImageLock lock(image);
+    const bool byteMask = image.bitsPerPixel() == 24;
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t* mask = lock.maskRow(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int opacity = byteMask ? mask[x] : getBit(mask, x) * 255;
+            LayerSample under;
+            if (opacity < 255 && beneath.composite(left + x, top + y, under) && under.opacity > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The frame's picture as 24-bit with a byte mask, its pixels that are not
+// opaque but lie over earlier content composed against white.
+std::shared_ptr<RasterImage> composeAgainstWhite(const RasterImage& image, int left, int top, LayerStack& beneath)
+{
+    auto out = RasterImage::make(image.width(), image.height(), 24);
+    if (!out || !out->createMask())
+        fail(ResultCode::Memory);
+    {
+        LayerStack alone(image.width(), image.height());
+        alone.addImage(image, 0, 0);
+        ImageLock lock(*out);
+        alone.render(Rect{0, 0, image.width() - 1, image.height() - 1}, lock.pixels(), out->rowBytes(), lock.mask(),
+                     out->maskRowBytes());
+        for (int y = 0; y < out->height(); ++y) {
+            uint8_t* rgb = lock.row(y);
+            uint8_t* mask = lock.maskRow(y);
+            for (int x = 0; x < out->width(); ++x) {
+                LayerSample under;
+                if (mask[x] == 255 || !beneath.composite(left + x, top + y, under) || under.opacity == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    rgb[3 * x + c] = blendByte(rgb[3 * x + c], 255, mask[x]);
+                mask[x] = 255;
+            }
+        }
+    }
+    if (out->maskState() == MaskState::Opaque)
+        out->releaseMask();
+    return out;
+}
+
+// One ReadPng call.
+class PngFileReader {
+public:
+    explicit PngFileReader(CodecJob& job) : job_(job), s_(*job.stream) {}
+
+    // The frames read; throws ErrorCode.
+    FrameList run();
+
+private:
+    void readUpToImageData();
+    DecodedImage decode(uint32_t dataType, const ChunkHeader& first, const Callbacks& callbacks, uint32_t width,
+                        uint32_t height);
+    void readStill(FrameList& frames);
+    void readAnimation(FrameList& frames);
+    void readFrames(FrameList& frames);
+    void addFrame(FrameList& frames, const FrameControl& control, std::unique_ptr<RasterImage> image);
+    void expectEnd();
+    bool nextHeader(); // the following chunk into next_; false at the end of the file
+
+    CodecJob& job_;
+    FileStream& s_;
+    Header header_;
+    std::vector<uint8_t> palette_;
+    std::vector<uint8_t> transparency_;
+    std::optional<AnimationControl> animation_;
+    std::optional<FrameControl> firstControl_; // before the image data: the image is frame 0
+    uint32_t nextSequence_ = 0;
+    ChunkHeader next_;  // the chunk whose header was read last
+    bool ended_ = false; // the file ended where next_ would be
+};
+
+bool PngFileReader::nextHeader()
+{
+    ended_ = !readChunkHeader(s_, next_);
+    return !ended_;
+}
+
+FrameList PngFileReader::run()
+{
+    if (!readSignature(s_) || !nextHeader() || next_.type != kIHDR)
+        fail(ResultCode::Corrupt);
+    header_ = parseHeader(readChunkData(s_, next_, kHeaderBytes));
+    if (header_.width > uint32_t(RasterImage::kMaxSide) || header_.height > uint32_t(RasterImage::kMaxSide))
+        fail(ResultCode::Memory); // too large for a logical screen
+    job_.screenWidth = int16_t(header_.width);
+    job_.screenHeight = int16_t(header_.height);
+    job_.loopCount = 0;
+    readUpToImageData();
+
+    FrameList frames;
+    if (animation_)
+        readAnimation(frames);
+    else
+        readStill(frames);
+    return frames;
+}
+
+// Header chunks up to the first image data chunk (left in next_).
+void PngFileReader::readUpToImageData()
+{
+    for (;;) {
+        if (!nextHeader())
+            fail(ResultCode::Corrupt); // no image data
+        switch (next_.type) {
+        case kIDAT:
+            if (header_.colorType == kPalette && palette_.empty())
+                fail(ResultCode::Corrupt);
+            if (!usableTransparency(header_, palette_.size() / 3, transparency_.size()))
+                transparency_.clear();
+            return;
+        case kPLTE: {
+            auto data = readChunkData(s_, next_, kMaxChunkLength);
+            const bool valid = !data.empty() && data.size() % 3 == 0 && data.size() <= 3 * 256;
+            if (header_.colorType == kPalette) {
+                if (!valid || !palette_.empty())
+                    fail(ResultCode::Corrupt);
+                palette_ = std::move(data);
+            } // other colour types: a suggestion for viewers, not needed
+            break;
+        }
+        case kTRNS: transparency_ = readChunkData(s_, next_, 256); break;
+        case kACTL: {
+            const AnimationControl control = parseAnimationControl(readChunkData(s_, next_, kAnimationControlBytes));
+            if (!animation_ && control.frameCount > 0)
+                animation_ = control;
+            break;
+        }
+        case kFCTL:
+            if (firstControl_)
+                fail(ResultCode::Corrupt);
+            firstControl_ = parseFrameControl(readChunkData(s_, next_, kFrameControlBytes));
+            break;
+        case kIEND: fail(ResultCode::Corrupt);
+        default:
+            if (isCritical(next_.type))
+                fail(ResultCode::Format);
+            skipChunkData(s_, next_);
+            break;
+        }
+    }
+}
+
+DecodedImage PngFileReader::decode(uint32_t dataType, const ChunkHeader& first, const Callbacks& callbacks,
+                                   uint32_t width, uint32_t height)
+{
+    ImageSource source;
+    source.header = header_;
+    source.header.width = width;
+    source.header.height = height;
+    source.palette = &palette_;
+    source.transparency = &transparency_;
+    source.dataType = dataType;
+    source.first = first;
+    source.nextSequence = &nextSequence_;
+    DecodedImage decoded = decodeImage(s_, source, callbacks, job_.budget);
+    if (!succeeded(decoded.result))
+        fail(decoded.result);
+    next_ = decoded.next;
+    ended_ = decoded.fileEnded;
+    return decoded;
+}
+
+void PngFileReader::readStill(FrameList& frames)
+{
+    DecodedImage decoded = decode(kIDAT, next_, job_.callbacks, header_.width, header_.height);
+    Frame frame;
+    if (decoded.image->hasMask())
+        frame.controlByte = control::kTransparent;
+    frame.image = std::move(decoded.image);
+    expectEnd();
+    frames.push_back(std::move(frame));
+}
+
+// After the image: chunks up to the end chunk, which must be there.
+void PngFileReader::expectEnd()
+{
+    for (; !ended_; nextHeader()) {
+        if (next_.type == kIEND)
+            return;
+        if (isCritical(next_.type) && next_.type != kIDAT)
+            fail(ResultCode::Format);
+        skipChunkData(s_, next_); // ancillary chunks, and image data after the image
+    }
+    fail(ResultCode::Corrupt);
+}
+
+void PngFileReader::readAnimation(FrameList& frames)
+{
+    job_.loopCount = loopCountFrom(animation_->plays);
+    try {
+        readFrames(frames);
+    } catch (const ErrorCode& damage) {
+        if (damage.code != ResultCode::Corrupt || frames.empty())
+            throw;
+        postMessage(Severity::Note, "The animation is damaged after frame " + std::to_string(frames.size() - 1) +
+                                        ": the frames up to it were kept.");
+    }
+}
+
+void PngFileReader::readFrames(FrameList& frames)
+{
+    const uint32_t wanted = animation_->frameCount;
+    // With several frames, progress counts frames; inside a frame only abort is polled.
+    const Callbacks frameCallbacks{job_.callbacks.abort, nullptr};
+    auto frameDone = [&] { job_.callbacks.report(int32_t(std::min<size_t>(frames.size(), 0x7FFFFFFF)), int32_t(std::min<uint32_t>(wanted, 0x7FFFFFFF))); };
+
+    if (firstControl_) {
+        const FrameControl& f = *firstControl_;
+        if (f.sequence != nextSequence_++ || f.width != header_.width || f.height != header_.height || f.left != 0 ||
+            f.top != 0)
+            fail(ResultCode::Corrupt);
+        addFrame(frames, f, decode(kIDAT, next_, frameCallbacks, header_.width, header_.height).image);
+        frameDone();
+    } else {
+        // The image data is a default image for viewers without animation: not a frame.
+        do
+            skipChunkData(s_, next_);
+        while (nextHeader() && next_.type == kIDAT);
+    }
+
+    while (!ended_ && next_.type != kIEND) {
+        switch (next_.type) {
+        case kFCTL: {
+            const FrameControl f = parseFrameControl(readChunkData(s_, next_, kFrameControlBytes));
+            if (f.sequence != nextSequence_++ || uint64_t(f.left) + f.width > header_.width ||
+                uint64_t(f.top) + f.height > header_.height)
+                fail(ResultCode::Corrupt);
+            if (!nextHeader() || next_.type != kFDAT)
+                fail(ResultCode::Corrupt); // a frame without data
+            if (frames.size() >= wanted) {
+                // Frames beyond the count the file announced are not shown.
+                while (!ended_ && next_.type == kFDAT) {
+                    skipChunkData(s_, next_);
+                    nextHeader();
+                }
+                break;
+            }
+            addFrame(frames, f, decode(kFDAT, next_, frameCallbacks, f.width, f.height).image);
+            frameDone();
+            break;
+        }
+        case kFDAT: fail(ResultCode::Corrupt); // frame data without frame control
+        default:
+            if (isCritical(next_.type) && next_.type != kIDAT)
+                fail(ResultCode::Format);
+            skipChunkData(s_, next_);
+            nextHeader();
+            break;
+        }
+    }
+    if (ended_ || frames.size() < wanted)
+        fail(ResultCode::Corrupt); // cut short, or frames missing
+}
+
+// A frame from its control record. Blend op "over" draws the frame over what
+// is shown, as our frames are drawn. "Source" replaces what lies beneath,
+// transparent pixels included, which our frames cannot do: see below.
+void PngFileReader::addFrame(FrameList& frames, const FrameControl& f, std::unique_ptr<RasterImage> image)
+{
+    Frame frame;
+    frame.left = int16_t(f.left);
+    frame.top = int16_t(f.top);
+    frame.delay = delayFrom(f);
+    int disposal = control::kDoNotDispose;
+    if (f.disposeOp == kDisposeBackground || (f.disposeOp == kDisposePrevious && frames.empty()))
+        disposal = control::kRestoreBackground; // "previous" on the first frame means "background"
+    else if (f.disposeOp == kDisposePrevious)
+        disposal = control::kRestorePrevious;
+    frame.controlByte = control::withDisposal(0, disposal);
+    frame.image = std::move(image);
+
+    if (f.blendOp == kBlendSource && !frames.empty() && frame.image->hasMask()) {
+        // A previous frame lying wholly inside this one is replaced wholly:
+        // it leaves when its time is over.
+        Frame& previous = frames.back();
+        if (previous.image && staysVisible(previous.controlByte) && previous.left >= frame.left &&
+            previous.top >= frame.top && previous.left + previous.image->width() <= frame.left + frame.image->width() &&
+            previous.top + previous.image->height() <= frame.top + frame.image->height())
+            previous.controlByte = control::withDisposal(previous.controlByte, control::kRestoreBackground);
+        // Earlier content still showing under pixels that are not opaque
+        // would show through them: those pixels are composed against white.
+        LayerStack under(int(header_.width), int(header_.height));
+        for (const Frame& earlier : frames)
+            if (earlier.image && staysVisible(earlier.controlByte))
+                under.addImage(*earlier.image, earlier.left, earlier.top);
+        if (under.count() > 0 && under.beginAll()) {
+            if (seesEarlierContent(*frame.image, frame.left, frame.top, under))
+                frame.image = composeAgainstWhite(*frame.image, frame.left, frame.top, under);
+            under.endAll();
+        }
+    }
+    if (frame.image->hasMask())
+        frame.controlByte |= control::kTransparent;
+    frames.push_back(std::move(frame));
+}
+
+} // namespace
+
+int CountPngImages(FileStream& stream)
+{
+    StreamBuffering buffering(stream);
+    ChunkHeader h;
+    uint32_t announced = 0;
+    uint32_t controls = 0;
+    try {
+        if (!readSignature(stream) || !readChunkHeader(stream, h) || h.type != kIHDR)
+            return 0;
+        skipChunkData(stream, h);
+        while (readChunkHeader(stream, h) && h.type != kIEND) {
+            if (h.type == kACTL && h.length == uint32_t(kAnimationControlBytes) && announced == 0) {
+                uint8_t data[kAnimationControlBytes];
+                if (stream.read(data, sizeof data) < sizeof data)
+                    break;
+                announced = load32(data);
+                stream.read(data, kCrcBytes);
+                continue;
+            }
+            if (h.type == kFCTL)
+                ++controls;
+            skipChunkData(stream, h);
+        }
+    } catch (const ErrorCode&) {
+        // a damaged chunk header: count what came before it
+    }
+    if (announced > 0 && controls > 0)
+        return int(std::min<uint32_t>({announced, controls, 0x7FFFFFFF}));
+    return 1;
+}
+
+void ReadPng(CodecJob& job)
+{
+    job.image.reset();
+    try {
+        StreamBuffering buffering(*job.stream);
+        PngFileReader reader(job);
+        job.frames = reader.run();
+        job.resultCode = ResultCode::Ok;
+    } catch (const ErrorCode& e) {
+        job.resultCode = e.code;
+    } catch (const std::bad_alloc&) {
+        job.resultCode = ResultCode::Memory;
+    }
+    if (!succeeded(job.resultCode))
+        job.frames.clear();
+}
+
+} // namespace quill
