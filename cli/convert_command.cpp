@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/gif_flags.h"
 #include "cli/jpeg_flags.h"
+#include "cli/png_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -16,14 +17,18 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
                                "\n"
                                "Reads INPUT and writes OUTPUT in the format of its extension\n"
                                "(.bmp, .dib, ...). Frames of an animation written to a format that\n"
-                               "holds one image go to numbered files (\"out   1.bmp\", ...).\n"
+                               "holds one image go to numbered files (\"out   1.bmp\", ...); GIF and\n"
+                               "PNG keep them in one file.\n"
                                "\n"
                                "Options:\n"
                                "  --overwrite       replace OUTPUT when it exists (else refuse)\n";
 
 } // namespace
 
-std::string convertUsage() { return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp; }
+std::string convertUsage()
+{
+    return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp;
+}
 
 int runConvert(ArgReader& args, CliHost& host)
 {
@@ -32,6 +37,7 @@ int runConvert(ArgReader& args, CliHost& host)
     ColorModeFlags mode;
     GifFlags gif;
     JpegFlags jpeg;
+    PngFlags png;
     bool overwrite = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -46,16 +52,21 @@ int runConvert(ArgReader& args, CliHost& host)
         case FlagResult::NotMine: break;
         }
         // --icon and --no-icon belong to the GIF and the JPEG options alike,
-        // so both groups see every flag (the GIF group takes no values).
+        // --single-image to the GIF and the PNG options, so the groups see
+        // every flag (the GIF group takes no values, and the PNG group's
+        // flags with values are its own).
         const FlagResult gifResult = takeGifFlag(arg, args, gif, error);
         if (gifResult == FlagResult::Error)
+            return usageError(error, usage.c_str());
+        const FlagResult pngResult = takePngFlag(arg, args, png, error);
+        if (pngResult == FlagResult::Error)
             return usageError(error, usage.c_str());
         switch (takeJpegFlag(arg, args, jpeg, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage.c_str());
         case FlagResult::NotMine: break;
         }
-        if (gifResult == FlagResult::Taken)
+        if (gifResult == FlagResult::Taken || pngResult == FlagResult::Taken)
             continue;
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), usage.c_str());
@@ -82,6 +93,7 @@ int runConvert(ArgReader& args, CliHost& host)
     request.fileName = files[1];
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
+    host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
     return saveExitCodeFor(rc, files[1]);
 }
