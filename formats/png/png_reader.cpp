@@ -151,17 +151,21 @@ void PngFileReader::readUpToImageData()
             if (!usableTransparency(header_, palette_.size() / 3, transparency_.size()))
                 transparency_.clear();
             return;
-        case kPLTE: {
-            auto data = readChunkData(s_, next_, kMaxChunkLength);
-            const bool valid = !data.empty() && data.size() % 3 == 0 && data.size() <= 3 * 256;
-            if (header_.colorType == kPalette) {
-                if (!valid || !palette_.empty())
-                    fail(ResultCode::Corrupt);
-                palette_ = std::move(data);
-            } // other colour types: a suggestion for viewers, not needed
+        case kPLTE:
+            if (header_.colorType != kPalette) {
+                skipChunkData(s_, next_); // a suggestion for viewers, not needed
+                break;
+            }
+            if (!palette_.empty() || next_.length == 0 || next_.length % 3 != 0)
+                fail(ResultCode::Corrupt);
+            palette_ = readChunkData(s_, next_, 3 * 256);
             break;
-        }
-        case kTRNS: transparency_ = readChunkData(s_, next_, 256); break;
+        case kTRNS:
+            if (next_.length > 256)
+                skipChunkData(s_, next_); // too long for any colour type: ignored, as the library would
+            else
+                transparency_ = readChunkData(s_, next_, 256);
+            break;
         case kACTL: {
             const AnimationControl control = parseAnimationControl(readChunkData(s_, next_, kAnimationControlBytes));
             if (!animation_ && control.frameCount > 0)
