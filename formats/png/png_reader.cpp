@@ -222,8 +222,10 @@ void PngFileReader::readStill(FrameList& frames)
 void PngFileReader::expectEnd()
 {
     for (; !ended_; nextHeader()) {
-        if (next_.type == kIEND)
+        if (next_.type == kIEND) {
+            readChunkData(s_, next_, 0); // empty, with its CRC
             return;
+        }
         if (isCritical(next_.type) && next_.type != kIDAT)
             fail(ResultCode::Format);
         skipChunkData(s_, next_); // ancillary chunks, and image data after the image
@@ -297,6 +299,7 @@ void PngFileReader::readFrames(FrameList& frames)
     }
     if (ended_ || frames.size() < wanted)
         fail(ResultCode::Corrupt); // cut short, or frames missing
+    readChunkData(s_, next_, 0);   // the end chunk: empty, with its CRC
 }
 
 // A frame from its control record. Blend op "over" draws the frame over what
