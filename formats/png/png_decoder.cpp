@@ -149,7 +149,6 @@ private:
     ChunkHeader next_;
 };
 
-
 // ---- from the library's rows to the image ----
 
 // How the library's output rows become the image's.
@@ -405,8 +404,8 @@ ResultCode decode(FileStream& stream, const ImageSource& source, const Callbacks
         const int xFrom = interlaced ? kPassXStart[pass] : 0;
         const int xStep = interlaced ? kPassXStep[pass] : 1;
         for (int y = 0; y < height; ++y) {
-            const bool inPass = !interlaced || (y >= kPassYStart[pass] && (y - kPassYStart[pass]) % kPassYStep[pass] == 0 &&
-                                                width > xFrom);
+            const bool inPass = !interlaced || (y >= kPassYStart[pass] &&
+                                                (y - kPassYStart[pass]) % kPassYStep[pass] == 0 && width > xFrom);
             png_bytep row = scratch.empty() ? lock.row(y) : scratch.data();
             if (!runGuarded(d->errors, [&] { png_read_row(png, row, nullptr); }))
                 return d->errors.failure;
@@ -450,8 +449,7 @@ bool usableTransparency(const Header& h, size_t paletteEntries, size_t length)
     }
 }
 
-DecodedImage decodeImage(FileStream& stream, const ImageSource& source, const Callbacks& callbacks,
-                         PixelBudget& budget)
+DecodedImage decodeImage(FileStream& stream, const ImageSource& source, const Callbacks& callbacks, PixelBudget& budget)
 {
     DecodedImage out;
     out.result = decode(stream, source, callbacks, budget, out);

@@ -21,12 +21,12 @@
 namespace quill::png {
 
 struct ImageSource {
-    Header header;                           // the file's, with the image's width and height
-    const std::vector<uint8_t>* palette;     // PLTE data; may be empty
+    Header header;                            // the file's, with the image's width and height
+    const std::vector<uint8_t>* palette;      // PLTE data; may be empty
     const std::vector<uint8_t>* transparency; // tRNS data, already checked against the header; may be empty
-    uint32_t dataType = kIDAT;               // kIDAT, or kFDAT for a frame after the first
-    ChunkHeader first;                       // the run's first data chunk (header already read)
-    uint32_t* nextSequence = nullptr;        // kFDAT: the number the next chunk must carry; advanced
+    uint32_t dataType = kIDAT;                // kIDAT, or kFDAT for a frame after the first
+    ChunkHeader first;                        // the run's first data chunk (header already read)
+    uint32_t* nextSequence = nullptr;         // kFDAT: the number the next chunk must carry; advanced
 };
 
 struct DecodedImage {

@@ -30,11 +30,14 @@ uint16_t delayFrom(const FrameControl& f)
 }
 
 // Plays 0 is "forever" (-1 here); P plays are P - 1 repetitions.
-int16_t loopCountFrom(uint32_t plays) { return plays == 0 ? int16_t(-1) : int16_t(std::min<uint32_t>(plays - 1, 32767)); }
+int16_t loopCountFrom(uint32_t plays)
+{
+    return plays == 0 ? int16_t(-1) : int16_t(std::min<uint32_t>(plays - 1, 32767));
+}
 
-// The pixels of a frame's image that are not opaque but have earlier
-// frames showing beneath them.
-bool seesEarlierContent(const RasterImage& image, int left, int top, LayerStack& beneath)
+// Whether some pixel of the frame that is not opaque has earlier frames
+// showing beneath it.
+bool seesEarlierContent(const RasterImage& image, int left, int top, const LayerStack& beneath)
 {
     ConstImageLock lock(image);
     const bool byteMask = image.bitsPerPixel() == 24;
@@ -52,7 +55,7 @@ bool seesEarlierContent(const RasterImage& image, int left, int top, LayerStack&
 
 // The frame's picture as 24-bit with a byte mask, its pixels that are not
 // opaque but lie over earlier content composed against white.
-std::shared_ptr<RasterImage> composeAgainstWhite(const RasterImage& image, int left, int top, LayerStack& beneath)
+std::shared_ptr<RasterImage> composeAgainstWhite(const RasterImage& image, int left, int top, const LayerStack& beneath)
 {
     auto out = RasterImage::make(image.width(), image.height(), 24);
     if (!out || !out->createMask())
@@ -79,6 +82,35 @@ std::shared_ptr<RasterImage> composeAgainstWhite(const RasterImage& image, int l
     if (out->maskState() == MaskState::Opaque)
         out->releaseMask();
     return out;
+}
+
+bool liesWithin(const Frame& inner, const Frame& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top &&
+           inner.left + inner.image->width() <= outer.left + outer.image->width() &&
+           inner.top + inner.image->height() <= outer.top + outer.image->height();
+}
+
+// A frame with blend op "source" and pixels that are not opaque replaces
+// what lies beneath it, transparency included, which our frames (always
+// drawn over what shows) cannot express. A previous frame lying wholly
+// within it is wholly replaced: it leaves when its time is over, which is
+// exact. Pixels through which earlier frames would still show are composed
+// against white instead.
+void replaceWhatLiesBeneath(FrameList& earlier, Frame& frame, int screenWidth, int screenHeight)
+{
+    Frame& previous = earlier.back();
+    if (previous.image && staysVisible(previous.controlByte) && liesWithin(previous, frame))
+        previous.controlByte = control::withDisposal(previous.controlByte, control::kRestoreBackground);
+    LayerStack beneath(screenWidth, screenHeight);
+    for (const Frame& f : earlier)
+        if (f.image && staysVisible(f.controlByte))
+            beneath.addImage(*f.image, f.left, f.top);
+    if (beneath.count() == 0 || !beneath.beginAll())
+        return;
+    if (seesEarlierContent(*frame.image, frame.left, frame.top, beneath))
+        frame.image = composeAgainstWhite(*frame.image, frame.left, frame.top, beneath);
+    beneath.endAll();
 }
 
 // One ReadPng call.
@@ -108,7 +140,7 @@ private:
     std::optional<AnimationControl> animation_;
     std::optional<FrameControl> firstControl_; // before the image data: the image is frame 0
     uint32_t nextSequence_ = 0;
-    ChunkHeader next_;  // the chunk whose header was read last
+    ChunkHeader next_;   // the chunk whose header was read last
     bool ended_ = false; // the file ended where next_ would be
 };
 
@@ -251,7 +283,11 @@ void PngFileReader::readFrames(FrameList& frames)
     const uint32_t wanted = animation_->frameCount;
     // With several frames, progress counts frames; inside a frame only abort is polled.
     const Callbacks frameCallbacks{job_.callbacks.abort, nullptr};
-    auto frameDone = [&] { job_.callbacks.report(int32_t(std::min<size_t>(frames.size(), 0x7FFFFFFF)), int32_t(std::min<uint32_t>(wanted, 0x7FFFFFFF))); };
+    // The access layer has counted the frames (job.frames holds that many
+    // empty ones); otherwise the announced count stands.
+    const size_t counted = job_.frames.empty() ? wanted : std::min<size_t>(job_.frames.size(), wanted);
+    const auto total = int32_t(std::min<size_t>(counted, 0x7FFFFFFF));
+    auto frameDone = [&] { job_.callbacks.report(int32_t(frames.size()), total); };
 
     if (firstControl_) {
         const FrameControl& f = *firstControl_;
@@ -302,9 +338,7 @@ void PngFileReader::readFrames(FrameList& frames)
     readChunkData(s_, next_, 0);   // the end chunk: empty, with its CRC
 }
 
-// A frame from its control record. Blend op "over" draws the frame over what
-// is shown, as our frames are drawn. "Source" replaces what lies beneath,
-// transparent pixels included, which our frames cannot do: see below.
+// A frame from its control record and image.
 void PngFileReader::addFrame(FrameList& frames, const FrameControl& f, std::unique_ptr<RasterImage> image)
 {
     Frame frame;
@@ -318,27 +352,8 @@ void PngFileReader::addFrame(FrameList& frames, const FrameControl& f, std::uniq
         disposal = control::kRestorePrevious;
     frame.controlByte = control::withDisposal(0, disposal);
     frame.image = std::move(image);
-
-    if (f.blendOp == kBlendSource && !frames.empty() && frame.image->hasMask()) {
-        // A previous frame lying wholly inside this one is replaced wholly:
-        // it leaves when its time is over.
-        Frame& previous = frames.back();
-        if (previous.image && staysVisible(previous.controlByte) && previous.left >= frame.left &&
-            previous.top >= frame.top && previous.left + previous.image->width() <= frame.left + frame.image->width() &&
-            previous.top + previous.image->height() <= frame.top + frame.image->height())
-            previous.controlByte = control::withDisposal(previous.controlByte, control::kRestoreBackground);
-        // Earlier content still showing under pixels that are not opaque
-        // would show through them: those pixels are composed against white.
-        LayerStack under(int(header_.width), int(header_.height));
-        for (const Frame& earlier : frames)
-            if (earlier.image && staysVisible(earlier.controlByte))
-                under.addImage(*earlier.image, earlier.left, earlier.top);
-        if (under.count() > 0 && under.beginAll()) {
-            if (seesEarlierContent(*frame.image, frame.left, frame.top, under))
-                frame.image = composeAgainstWhite(*frame.image, frame.left, frame.top, under);
-            under.endAll();
-        }
-    }
+    if (f.blendOp == kBlendSource && !frames.empty() && frame.image->hasMask())
+        replaceWhatLiesBeneath(frames, frame, int(header_.width), int(header_.height));
     if (frame.image->hasMask())
         frame.controlByte |= control::kTransparent;
     frames.push_back(std::move(frame));

@@ -41,7 +41,7 @@ uint8_t disposeOpOf(uint8_t controlByte)
 {
     const int disposal = control::disposal(controlByte);
     return disposal == control::kRestoreBackground || disposal == control::kRestorePrevious ? kDisposePrevious
-                                                                                           : kDisposeNone;
+                                                                                            : kDisposeNone;
 }
 
 // Loop count -1 (forever) is 0 plays; N repetitions are N + 1 plays.
@@ -87,9 +87,8 @@ ResultCode writeAnimation(CodecJob& job, const std::vector<OutputFrame>& frames,
         std::vector<uint8_t> before;
         if (first)
             before = animationControlChunk({uint32_t(count), playsOf(job.loopCount)});
-        const auto control =
-            frameControlChunk(frameControl(sequence++, frames[size_t(i)], placements[size_t(i)].width,
-                                           placements[size_t(i)].height, first));
+        const auto control = frameControlChunk(frameControl(sequence++, frames[size_t(i)], placements[size_t(i)].width,
+                                                            placements[size_t(i)].height, first));
         before.insert(before.end(), control.begin(), control.end());
         ChunkSink sink(s, first ? ChunkSink::Mode::FirstFrame : ChunkSink::Mode::LaterFrame, std::move(before),
                        &sequence);

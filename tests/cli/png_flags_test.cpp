@@ -32,8 +32,11 @@ TEST(PngFlags, DefaultsFlagsAndErrors)
         EXPECT_EQ(o.filter, int16_t(c.filter));
         EXPECT_EQ(o.saveSingleImage, c.single);
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--png-level"}, {"--png-level", "10"}, {"--png-level", "x"}, {"--png-filter"}, {"--png-filter", "best"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--png-level"},
+                                                                  {"--png-level", "10"},
+                                                                  {"--png-level", "x"},
+                                                                  {"--png-filter"},
+                                                                  {"--png-filter", "best"}}) {
         PngFlags flags;
         const std::string error = parse(args, flags);
         EXPECT_NE(error.find(args[0]), std::string::npos) << error;

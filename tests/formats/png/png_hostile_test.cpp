@@ -20,7 +20,8 @@ PngBytes animation(uint32_t announced = 3)
     PngBytes p;
     p.header(6, 4, 4, 3).palette({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}).transparency({255, 0});
     p.animation(announced, 0).chunk("tEXt", {'a', 0, 'b'});
-    p.frameControl(0, 6, 4, 0, 0, 1, 10, 0, 0).imageData({{0x12, 0x30, 0x12}, {0x21, 0x03, 0x21}, {1, 2, 3}, {0, 0, 0}});
+    p.frameControl(0, 6, 4, 0, 0, 1, 10, 0, 0)
+        .imageData({{0x12, 0x30, 0x12}, {0x21, 0x03, 0x21}, {1, 2, 3}, {0, 0, 0}});
     p.frameControl(1, 2, 2, 1, 1, 1, 10, 0, 1).frameData(2, {{0x23}, {0x32}});
     p.frameControl(3, 3, 1, 3, 3, 1, 10, 1, 0).frameData(4, {{0x12, 0x30}});
     return p.end();
@@ -111,12 +112,14 @@ TEST(PngHostile, NamedCases)
     };
     const Case cases[] = {
         {"no signature", Bytes{'P', 'N', 'G'}, ResultCode::Corrupt, 0},
-        {"IHDR of 2^31 - 1 squared", still(PngBytes().header(0x7FFFFFFF, 0x7FFFFFFF, 8, 2)).bytes, ResultCode::Memory, 0},
+        {"IHDR of 2^31 - 1 squared", still(PngBytes().header(0x7FFFFFFF, 0x7FFFFFFF, 8, 2)).bytes, ResultCode::Memory,
+         0},
         {"IHDR width 2^31", still(PngBytes().header(0x80000000u, 1, 8, 2)).bytes, ResultCode::Corrupt, 0},
         {"IHDR width 0", still(PngBytes().header(0, 1, 8, 2)).bytes, ResultCode::Corrupt, 0},
         {"IHDR depth 3", still(PngBytes().header(1, 1, 3, 0)).bytes, ResultCode::Corrupt, 0},
         {"IHDR colour type 5", still(PngBytes().header(1, 1, 8, 5)).bytes, ResultCode::Corrupt, 0},
-        {"IHDR not first", PngBytes().signature().chunk("tEXt", {'a', 0}).header(1, 1, 8, 2).imageData({pixel}).end().bytes,
+        {"IHDR not first",
+         PngBytes().signature().chunk("tEXt", {'a', 0}).header(1, 1, 8, 2).imageData({pixel}).end().bytes,
          ResultCode::Corrupt, 0},
         {"bad CRC in IHDR",
          [&] {
@@ -125,7 +128,8 @@ TEST(PngHostile, NamedCases)
              return b;
          }(),
          ResultCode::Corrupt, 0},
-        {"palette image without PLTE", PngBytes().header(1, 1, 8, 3).imageData({{0}}).end().bytes, ResultCode::Corrupt, 0},
+        {"palette image without PLTE", PngBytes().header(1, 1, 8, 3).imageData({{0}}).end().bytes, ResultCode::Corrupt,
+         0},
         {"PLTE of 1.5 GB declared in a colour image",
          [&] {
              PngBytes p = PngBytes().header(1, 1, 8, 2);
@@ -153,12 +157,14 @@ TEST(PngHostile, NamedCases)
         {"acTL announcing fewer frames than there are", frames(2, good1, good2).bytes, ResultCode::Ok, 2},
         {"acTL announcing no frame: a still image", frames(0, good1, good2).bytes, ResultCode::Ok, 1},
         {"fcTL rectangle outside the canvas",
-         frames(3, good1, [](PngBytes& p) { p.frameControl(3, 2, 2, 3, 3, 1, 10, 0, 1).frameData(4, {{5, 5}, {5, 5}}); })
+         frames(3, good1,
+                [](PngBytes& p) {
+                    p.frameControl(3, 2, 2, 3, 3, 1, 10, 0, 1).frameData(4, {{5, 5}, {5, 5}});
+                })
              .bytes,
          ResultCode::Ok, 2},
         {"fcTL offset near 2^32",
-         frames(3, good1,
-                [](PngBytes& p) { p.frameControl(3, 1, 1, 0xFFFFFFFF, 0, 1, 10, 0, 1).frameData(4, {{5}}); })
+         frames(3, good1, [](PngBytes& p) { p.frameControl(3, 1, 1, 0xFFFFFFFF, 0, 1, 10, 0, 1).frameData(4, {{5}}); })
              .bytes,
          ResultCode::Ok, 2},
         {"fcTL of width 0",
@@ -171,12 +177,17 @@ TEST(PngHostile, NamedCases)
          frames(3, good1, [](PngBytes& p) { p.frameControl(3, 1, 1, 0, 0, 1, 10, 0, 1).frameData(5, {{5}}); }).bytes,
          ResultCode::Ok, 2},
         {"fcTL sequence out of order",
-         frames(3, [](PngBytes& p) { p.frameControl(2, 2, 2, 1, 1, 1, 10, 0, 1).frameData(3, {{1, 2}, {3, 4}}); }, good2)
+         frames(
+             3,
+             [](PngBytes& p) {
+                 p.frameControl(2, 2, 2, 1, 1, 1, 10, 0, 1).frameData(3, {{1, 2}, {3, 4}});
+             },
+             good2)
              .bytes,
          ResultCode::Ok, 1},
         {"fdAT without fcTL", frames(3, good1, [](PngBytes& p) { p.frameData(3, {{5}}); }).bytes, ResultCode::Ok, 2},
-        {"fcTL without fdAT",
-         frames(3, good1, [](PngBytes& p) { p.frameControl(3, 1, 1, 0, 0, 1, 10, 0, 1); }).bytes, ResultCode::Ok, 2},
+        {"fcTL without fdAT", frames(3, good1, [](PngBytes& p) { p.frameControl(3, 1, 1, 0, 0, 1, 10, 0, 1); }).bytes,
+         ResultCode::Ok, 2},
         {"first frame not covering the canvas",
          [] {
              PngBytes p;

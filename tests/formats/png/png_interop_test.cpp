@@ -34,17 +34,16 @@ std::optional<Rgba> pillowRgba(const fs::path& file, int frame = 0)
     static const std::string python = testing::pythonWithPil();
     if (python.empty())
         return std::nullopt;
-    static constexpr const char* kScript =
-        "import sys\n"
-        "import numpy as np\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1])\n"
-        "im.seek(int(sys.argv[2]))\n"
-        "if im.mode in ('I', 'I;16', 'I;16B'):\n"
-        "    g = (np.array(im).astype(np.uint32) >> 8).astype(np.uint8)\n"
-        "    im = Image.fromarray(g, 'L')\n"
-        "im = im.convert('RGBA')\n"
-        "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n";
+    static constexpr const char* kScript = "import sys\n"
+                                           "import numpy as np\n"
+                                           "from PIL import Image\n"
+                                           "im = Image.open(sys.argv[1])\n"
+                                           "im.seek(int(sys.argv[2]))\n"
+                                           "if im.mode in ('I', 'I;16', 'I;16B'):\n"
+                                           "    g = (np.array(im).astype(np.uint32) >> 8).astype(np.uint8)\n"
+                                           "    im = Image.fromarray(g, 'L')\n"
+                                           "im = im.convert('RGBA')\n"
+                                           "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n";
     std::string out;
     if (testing::runTool({python, "-c", kScript, file.string(), std::to_string(frame)}, &out) != 0)
         return std::nullopt;
@@ -84,16 +83,15 @@ Rgba canvasPicture(const FrameList& frames, int index, int width, int height)
 ::testing::AssertionResult sameRgba(const Rgba& have, const Rgba& want, int tolerance = 0)
 {
     if (have.width != want.width || have.height != want.height)
-        return ::testing::AssertionFailure() << "size " << have.width << "x" << have.height << ", want "
-                                             << want.width << "x" << want.height;
+        return ::testing::AssertionFailure()
+               << "size " << have.width << "x" << have.height << ", want " << want.width << "x" << want.height;
     for (size_t i = 0; i < have.pixels.size(); i += 4)
         for (size_t c = 0; c < 4; ++c) {
             if (c < 3 && want.pixels[i + 3] == 0)
                 continue;
             if (std::abs(int(have.pixels[i + c]) - int(want.pixels[i + c])) > tolerance)
-                return ::testing::AssertionFailure()
-                       << "pixel " << i / 4 << " channel " << c << ": have " << int(have.pixels[i + c]) << ", want "
-                       << int(want.pixels[i + c]);
+                return ::testing::AssertionFailure() << "pixel " << i / 4 << " channel " << c << ": have "
+                                                     << int(have.pixels[i + c]) << ", want " << int(want.pixels[i + c]);
         }
     return ::testing::AssertionSuccess();
 }
@@ -139,7 +137,8 @@ protected:
         for (int y = 0; y < 23; ++y)
             for (int x = 0; x < 37; ++x) {
                 const bool disc = (x - 18) * (x - 18) + (y - 11) * (y - 11) < 64;
-                px.rgb.insert(px.rgb.end(), {uint8_t(disc ? 250 : x * 7), uint8_t(y * 11), uint8_t(disc ? 20 : 128 + x)});
+                px.rgb.insert(px.rgb.end(),
+                              {uint8_t(disc ? 250 : x * 7), uint8_t(y * 11), uint8_t(disc ? 20 : 128 + x)});
             }
         testing::writePpm(at("src.ppm"), px);
         testing::writeText(at("g2.pgm"), "P2 4 3 3\n0 1 2 3 3 2 1 0 1 1 2 2\n");
@@ -184,15 +183,17 @@ TEST_F(PngPeerFiles, DecodeAsPillowDoes)
     make("m_p8i.png", "convert src.ppm -colors 200 -interlace PNG PNG8:m_p8i.png");
     make("m_rgb16.png", "convert src.ppm PNG48:m_rgb16.png", true);
     make("m_p4.png", "convert src.ppm -colors 12 -define png:bit-depth=4 -define png:color-type=3 m_p4.png");
-    make("m_p4i.png", "convert src.ppm -colors 12 -interlace PNG -define png:bit-depth=4 -define png:color-type=3 m_p4i.png");
+    make("m_p4i.png",
+         "convert src.ppm -colors 12 -interlace PNG -define png:bit-depth=4 -define png:color-type=3 m_p4i.png");
     make("m_p8t.png", "convert src.ppm -colors 50 -transparent 'rgb(250,0,20)' PNG8:m_p8t.png");
     make("m_g8.png", "convert src.ppm -colorspace gray -depth 8 -define png:color-type=0 m_g8.png");
     make("m_g8i.png", "convert src.ppm -colorspace gray -depth 8 -interlace PNG -define png:color-type=0 m_g8i.png");
     make("m_g16.png", "convert src.ppm -colorspace gray -depth 16 -define png:color-type=0 m_g16.png", true);
     make("m_ga8.png", "convert src.ppm -colorspace gray -alpha set -channel A -fx 'i/w' +channel -depth 8 "
                       "-define png:color-type=4 m_ga8.png");
-    make("m_ga16i.png", "convert src.ppm -colorspace gray -alpha set -channel A -fx 'j/h' +channel -depth 16 "
-                        "-interlace PNG -define png:color-type=4 m_ga16i.png",
+    make("m_ga16i.png",
+         "convert src.ppm -colorspace gray -alpha set -channel A -fx 'j/h' +channel -depth 16 "
+         "-interlace PNG -define png:color-type=4 m_ga16i.png",
          true);
     make("m_rgb16i.png", "convert src.ppm -interlace PNG PNG48:m_rgb16i.png", true);
     make("m_rgba8.png", "convert src.ppm -alpha set -channel A -fx 'i/w' +channel PNG32:m_rgba8.png");
@@ -202,23 +203,22 @@ TEST_F(PngPeerFiles, DecodeAsPillowDoes)
     // Pillow: palettes with a transparent index and with partial opacities,
     // gray with a tRNS value, RGB with a tRNS colour, 16-bit gray.
     const std::string python = testing::pythonWithPil();
-    const std::string script =
-        "from PIL import Image\n"
-        "src = Image.open('src.ppm')\n"
-        "p = src.quantize(16)\n"
-        "p.save('p_p4t.png', transparency=3, bits=4)\n"
-        "q = src.quantize(40)\n"
-        "q.save('p_p8a.png', transparency=bytes(range(0, 240, 6)))\n"
-        "src.convert('L').save('p_g8t.png', transparency=128)\n"
+    const std::string script = "from PIL import Image\n"
+                               "src = Image.open('src.ppm')\n"
+                               "p = src.quantize(16)\n"
+                               "p.save('p_p4t.png', transparency=3, bits=4)\n"
+                               "q = src.quantize(40)\n"
+                               "q.save('p_p8a.png', transparency=bytes(range(0, 240, 6)))\n"
+                               "src.convert('L').save('p_g8t.png', transparency=128)\n"
 
-        "src.save('p_rgbt.png', transparency=(250, 0, 20))\n"
-        "src.convert('1').save('p_g1.png')\n"
-        "src.quantize(2).save('p_p1.png')\n"
-        "src.quantize(4).save('p_p2.png')\n"
-        "src.convert('LA').save('p_ga.png')\n"
-        "src.convert('I').point(lambda v: v * 257).convert('I;16').save('p_g16.png')\n";
-    ASSERT_EQ(testing::runTool({"sh", "-c", "cd '" + dir.path().string() + "' && " + python + " -c \"" + script + "\""}),
-              0);
+                               "src.save('p_rgbt.png', transparency=(250, 0, 20))\n"
+                               "src.convert('1').save('p_g1.png')\n"
+                               "src.quantize(2).save('p_p1.png')\n"
+                               "src.quantize(4).save('p_p2.png')\n"
+                               "src.convert('LA').save('p_ga.png')\n"
+                               "src.convert('I').point(lambda v: v * 257).convert('I;16').save('p_g16.png')\n";
+    ASSERT_EQ(
+        testing::runTool({"sh", "-c", "cd '" + dir.path().string() + "' && " + python + " -c \"" + script + "\""}), 0);
     for (const char* name :
          {"p_p4t.png", "p_p8a.png", "p_g8t.png", "p_rgbt.png", "p_g1.png", "p_p1.png", "p_p2.png", "p_ga.png"})
         files.push_back({name, false});
@@ -239,10 +239,11 @@ TEST_F(PngPeerFiles, DecodeAsPillowDoes)
         }
     }
     // Every colour type and depth came up, and interlacing and tRNS with each family.
-    for (const char* kind : {"c0 d1 i0", "c0 d2 i0", "c0 d4 i0", "c0 d4 i1", "c0 d8 i0", "c0 d8 i1", "c0 d16 i0",
-                             "c0 d8 i0 t", "c0 d8 i1 t", "c2 d8 i0", "c2 d8 i1", "c2 d16 i0", "c2 d16 i1",
-                             "c2 d8 i0 t", "c3 d1 i0", "c3 d2 i0", "c3 d4 i0", "c3 d4 i1", "c3 d8 i0", "c3 d8 i1",
-                             "c3 d4 i0 t", "c3 d8 i0 t", "c4 d8 i0", "c4 d16 i1", "c6 d8 i0", "c6 d8 i1", "c6 d16 i0"})
+    for (const char* kind :
+         {"c0 d1 i0",   "c0 d2 i0",   "c0 d4 i0",  "c0 d4 i1", "c0 d8 i0",  "c0 d8 i1",  "c0 d16 i0",
+          "c0 d8 i0 t", "c0 d8 i1 t", "c2 d8 i0",  "c2 d8 i1", "c2 d16 i0", "c2 d16 i1", "c2 d8 i0 t",
+          "c3 d1 i0",   "c3 d2 i0",   "c3 d4 i0",  "c3 d4 i1", "c3 d8 i0",  "c3 d8 i1",  "c3 d4 i0 t",
+          "c3 d8 i0 t", "c4 d8 i0",   "c4 d16 i1", "c6 d8 i0", "c6 d8 i1",  "c6 d16 i0"})
         EXPECT_EQ(kinds.count(kind), 1u) << "no peer file of kind " << kind;
 }
 
@@ -262,8 +263,8 @@ TEST_F(PngPeerFiles, PillowAnimationsShowAsPillowComposesThem)
         "frames[0].save('anim.png', save_all=True, append_images=frames[1:], duration=[40, 30, 20, 10],\n"
         "               loop=2, disposal=[0, 2, 0, 2], blend=[0, 1, 1, 1])\n";
     const std::string python = testing::pythonWithPil();
-    ASSERT_EQ(testing::runTool({"sh", "-c", "cd '" + dir.path().string() + "' && " + python + " -c \"" + script + "\""}),
-              0);
+    ASSERT_EQ(
+        testing::runTool({"sh", "-c", "cd '" + dir.path().string() + "' && " + python + " -c \"" + script + "\""}), 0);
     const auto r = testing::readPngBytes(testing::fileBytes(at("anim.png")));
     ASSERT_EQ(r.result, ResultCode::Ok);
     ASSERT_EQ(r.frames.size(), 4u);

@@ -64,7 +64,10 @@ PngBytes& PngBytes::header(uint32_t width, uint32_t height, int depth, int color
 
 PngBytes& PngBytes::palette(const std::vector<uint8_t>& rgb) { return chunk("PLTE", rgb); }
 PngBytes& PngBytes::transparency(const std::vector<uint8_t>& data) { return chunk("tRNS", data); }
-PngBytes& PngBytes::imageData(const std::vector<std::vector<uint8_t>>& rows) { return chunk("IDAT", deflateRows(rows)); }
+PngBytes& PngBytes::imageData(const std::vector<std::vector<uint8_t>>& rows)
+{
+    return chunk("IDAT", deflateRows(rows));
+}
 
 PngBytes& PngBytes::animation(uint32_t frames, uint32_t plays)
 {
@@ -167,8 +170,8 @@ std::vector<std::string> listChunks(const std::vector<uint8_t>& file)
             break;
         std::string entry = type;
         if (type == "IHDR")
-            entry += " " + std::to_string(get32(d)) + "x" + std::to_string(get32(d + 4)) + " d" +
-                     std::to_string(d[8]) + " c" + std::to_string(d[9]) + " i" + std::to_string(d[12]);
+            entry += " " + std::to_string(get32(d)) + "x" + std::to_string(get32(d + 4)) + " d" + std::to_string(d[8]) +
+                     " c" + std::to_string(d[9]) + " i" + std::to_string(d[12]);
         else if (type == "PLTE")
             entry += " " + std::to_string(length / 3);
         else if (type == "tRNS")

@@ -29,7 +29,8 @@ using Chunks = std::vector<std::string>;
     const Bytes hc = testing::toRgb(have), wc = testing::toRgb(want);
     for (size_t i = 0; i < ho.size(); ++i) {
         if (ho[i] != wo[i])
-            return ::testing::AssertionFailure() << "pixel " << i << ": opacity " << int(ho[i]) << ", want " << int(wo[i]);
+            return ::testing::AssertionFailure()
+                   << "pixel " << i << ": opacity " << int(ho[i]) << ", want " << int(wo[i]);
         for (size_t c = 0; c < 3 && wo[i]; ++c)
             if (hc[3 * i + c] != wc[3 * i + c])
                 return ::testing::AssertionFailure() << "pixel " << i << ": colour differs";
@@ -69,8 +70,8 @@ TEST(PngWriter, StillImagesKeepWhatTheyHold)
     struct Case {
         const char* name;
         std::unique_ptr<RasterImage> image;
-        std::string header;    // the IHDR entry
-        int readBits;          // depth read back
+        std::string header; // the IHDR entry
+        int readBits;       // depth read back
     };
     Case cases[] = {
         {"1-bit", testing::makePatternImage(9, 3, 1), "IHDR 9x3 d1 c3 i0", 1},
@@ -110,8 +111,8 @@ TEST(PngWriter, StillImagesKeepWhatTheyHold)
 TEST(PngWriter, TheLeastUsedIndexBecomesTransparent)
 {
     // Indices 0 x3, 1 x1, 2 x2, 3 x2 visible; 3 hidden pixels.
-    auto image = testing::indexedImage(3, 3, 4, {testing::rgb(1, 1, 1), testing::rgb(2, 2, 2)},
-                                       {0, 0, 0, 1, 2, 2, 3, 3, 0});
+    auto image =
+        testing::indexedImage(3, 3, 4, {testing::rgb(1, 1, 1), testing::rgb(2, 2, 2)}, {0, 0, 0, 1, 2, 2, 3, 3, 0});
     for (int x = 0; x < 3; ++x)
         testing::setOpacity(*image, x, 2, x == 2 ? 0 : 255);
     testing::setOpacity(*image, 1, 0, 0); // an index-0 pixel hidden: 0 shows twice
@@ -219,8 +220,9 @@ TEST(PngWriter, CompressionLevelAndFilter)
     best.compressionLevel = 9;
     EXPECT_GT(writePngBytes(*image, stored).size(), writePngBytes(*image, best).size() + 1000);
 
-    for (auto [filter, byte] : {std::pair{PngFilter::None, 0}, std::pair{PngFilter::Sub, 1}, std::pair{PngFilter::Up, 2},
-                                std::pair{PngFilter::Average, 3}, std::pair{PngFilter::Paeth, 4}}) {
+    for (auto [filter, byte] :
+         {std::pair{PngFilter::None, 0}, std::pair{PngFilter::Sub, 1}, std::pair{PngFilter::Up, 2},
+          std::pair{PngFilter::Average, 3}, std::pair{PngFilter::Paeth, 4}}) {
         PngExportOptions options;
         options.filter = int16_t(filter);
         EXPECT_EQ(rowFilters(writePngBytes(*image, options), 8, 64 * 3), std::vector<int>(8, byte)) << byte;
