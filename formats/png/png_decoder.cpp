@@ -165,7 +165,6 @@ struct Plan {
     int depth = 24;               // of the image
     bool mask = false;            // the image has a mask from the start (scratch kinds)
     bool maskFromIndices = false; // palette or 1-bit gray with tRNS: the mask follows the indices
-    bool grayRamp = false;        // 8-bit gray: the palette is the gray ramp
     size_t scratchBytes = 0;      // the library's row, for the kinds that convert it
 };
 
@@ -182,7 +181,7 @@ Plan planFor(const Header& h, const std::vector<uint8_t>& trns)
     switch (h.colorType) {
     case kPalette:
         if (hasTrns && partialEntry(trns)) {
-            p = {RowKind::Rgba, 24, true, false, false, 4 * w};
+            p = {RowKind::Rgba, 24, true, false, 4 * w};
         } else {
             const bool anyClear = std::find(trns.begin(), trns.end(), uint8_t(0)) != trns.end();
             p.kind = h.bitDepth == 2 ? RowKind::Palette2 : RowKind::Direct;
@@ -197,17 +196,16 @@ Plan planFor(const Header& h, const std::vector<uint8_t>& trns)
             p.maskFromIndices = hasTrns;
         } else {
             p.depth = 8;
-            p.grayRamp = true;
             if (hasTrns)
-                p = {RowKind::GrayMasked, 8, true, false, true, 2 * w};
+                p = {RowKind::GrayMasked, 8, true, false, 2 * w};
         }
         break;
-    case kGrayAlpha: p = {RowKind::GrayAlpha, 24, true, false, false, 2 * w}; break;
+    case kGrayAlpha: p = {RowKind::GrayAlpha, 24, true, false, 2 * w}; break;
     case kRgb:
         if (hasTrns)
-            p = {RowKind::Rgba, 24, true, false, false, 4 * w};
+            p = {RowKind::Rgba, 24, true, false, 4 * w};
         break;
-    default: p = {RowKind::Rgba, 24, true, false, false, 4 * w}; break;
+    default: p = {RowKind::Rgba, 24, true, false, 4 * w}; break;
     }
     return p;
 }
