@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
+#include "cli/png_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -24,7 +25,7 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
 
 } // namespace
 
-std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp; }
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp; }
 
 int runEdit(ArgReader& args, CliHost& host)
 {
@@ -33,6 +34,7 @@ int runEdit(ArgReader& args, CliHost& host)
     bool overwrite = false;
     EditFlags edits;
     JpegFlags jpeg;
+    PngFlags png;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -53,6 +55,11 @@ int runEdit(ArgReader& args, CliHost& host)
         case FlagResult::NotMine: break;
         }
         switch (takeJpegFlag(arg, args, jpeg, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        switch (takePngFlag(arg, args, png, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
@@ -105,6 +112,7 @@ int runEdit(ArgReader& args, CliHost& host)
     request.screenWidth = int16_t(target.screenWidth);
     request.screenHeight = int16_t(target.screenHeight);
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
+    host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
     return saveExitCodeFor(rc, output);
 }
