@@ -169,6 +169,10 @@ TEST_F(PngPeerFiles, DecodeAsPillowDoes)
     make("n_g1.png", "pnmtopng bw.pbm > n_g1.png");
     make("n_g2.png", "pnmtopng g2.pgm > n_g2.png");
     make("n_g4.png", "pnmtopng g4.pgm > n_g4.png");
+    make("n_g1i.png", "pnmtopng -interlace bw.pbm > n_g1i.png");
+    make("n_p1i.png", "convert src.ppm -colors 2 +dither -depth 8 ppm:- | pnmtopng -interlace > n_p1i.png");
+    make("n_p2i.png", "convert src.ppm -colors 4 +dither -depth 8 ppm:- | pnmtopng -interlace > n_p2i.png");
+    make("n_p4i.png", "convert src.ppm -colors 14 +dither -depth 8 ppm:- | pnmtopng -interlace > n_p4i.png");
     make("n_g4i.png", "pnmtopng -interlace g4.pgm > n_g4i.png");
     make("n_g16.png", "pamdepth 65535 g4.pgm | pnmtopng > n_g16.png", true);
     make("n_rgb.png", "pnmtopng -force src.ppm > n_rgb.png");
