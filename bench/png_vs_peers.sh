@@ -59,7 +59,7 @@ im.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NON
 EOF
 "$ours" shot.png shot.ppm
 
-pillow() { echo "$python -c \"from PIL import Image; Image.open('$1').save('$2'$3)\""; }
+pillow() { echo "$python -c \"from PIL import Image; Image.open('$1').save('$2'${3:-})\""; }
 
 bench "PNG decode, 4000 x 3000 RGB photo" \
     "quill=$ours photo.png out.ppm" \
