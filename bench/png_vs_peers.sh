@@ -59,29 +59,31 @@ im.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NON
 EOF
 "$ours" shot.png shot.ppm
 
-pillow() { echo "$python -c \"from PIL import Image; Image.open('$1').save('$2'${3:-})\""; }
+# Pillow commands: decode to PPM (which takes RGB only), and save with options.
+pillow_decode() { echo "$python -c \"from PIL import Image; Image.open('$1').convert('RGB').save('$2')\""; }
+pillow() { echo "$python -c \"from PIL import Image; Image.open('$1').save('$2', $3)\""; }
 
 bench "PNG decode, 4000 x 3000 RGB photo" \
     "quill=$ours photo.png out.ppm" \
     "vips=vips copy photo.png out.ppm" \
     "imagemagick=$magick photo.png out.ppm" \
-    "pillow=$(pillow photo.png out.ppm)"
+    "pillow=$(pillow_decode photo.png out.ppm)"
 bench "PNG encode, 4000 x 3000 RGB photo, level 6" \
     "quill=$ours rgb.ppm quill.png" \
     "vips=vips pngsave rgb.ppm vips.png --compression 6 --filter all" \
     "imagemagick=$magick rgb.ppm -quality 65 magick.png" \
-    "pillow=$(pillow rgb.ppm pillow.png ', compress_level=6')"
+    "pillow=$(pillow rgb.ppm pillow.png compress_level=6)"
 echo "   output bytes: $(stat -c '%n %s' quill.png vips.png magick.png pillow.png | tr '\n' ' ')"
 bench "PNG decode, 4000 x 3000 8-bit screenshot" \
     "quill=$ours shot.png out.ppm" \
     "vips=vips copy shot.png out.ppm" \
     "imagemagick=$magick shot.png out.ppm" \
-    "pillow=$(pillow shot.png out.ppm)"
+    "pillow=$(pillow_decode shot.png out.ppm)"
 bench "PNG re-encode, 4000 x 3000 8-bit screenshot, level 6" \
     "quill=$ours shot.png quill8.png" \
     "vips=vips copy shot.png vips8.png[compression=6]" \
     "imagemagick=$magick shot.png -quality 65 PNG8:magick8.png" \
-    "pillow=$(pillow shot.png pillow8.png ', compress_level=6')"
+    "pillow=$(pillow shot.png pillow8.png compress_level=6)"
 echo "   output bytes: $(stat -c '%n %s' shot.png quill8.png vips8.png magick8.png pillow8.png | tr '\n' ' ')"
 for f in quill8.png magick8.png pillow8.png; do
     "$ours" "$f" check.ppm && cmp -s check.ppm shot.ppm || echo "NOTE: $f does not hold the screenshot's pixels"
