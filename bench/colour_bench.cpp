@@ -31,8 +31,7 @@ void convertToIndexed(benchmark::State& state, const IndexedOptions& options)
 {
     const RasterImage& image = photo();
     for (auto _ : state) {
-        ResultCode code;
-        auto out = ConvertToIndexedWith(image, options, {}, code);
+        auto out = ConvertToIndexedWith(image, options, {});
         benchmark::DoNotOptimize(out.get());
     }
 }
@@ -43,10 +42,9 @@ void mapTo256(benchmark::State& state, bool diffuse)
     PixelSource source(1);
     source.add(photo());
     std::array<PaletteEntry, 256> palette{};
-    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8);
+    const int count = BuildAdaptivePalette(source, palette.data(), 256, 8).count;
     for (auto _ : state) {
-        ResultCode code;
-        auto out = MapToPalette(photo(), count, palette.data(), diffuse, code);
+        auto out = MapToPalette(photo(), count, palette.data(), diffuse);
         benchmark::DoNotOptimize(out.get());
     }
 }
@@ -65,8 +63,7 @@ void BM_BitmapDiffusion(benchmark::State& state)
 {
     const RasterImage& image = photo();
     for (auto _ : state) {
-        ResultCode code;
-        auto out = ConvertToBitmap(image, BitmapMethod::ErrorDiffusion, 128, code);
+        auto out = ConvertToBitmap(image, BitmapMethod::ErrorDiffusion, 128);
         benchmark::DoNotOptimize(out.get());
     }
 }

@@ -1,14 +1,11 @@
 #include "cli/color_flags.h"
 
 #include <array>
-#include <functional>
-#include <map>
-#include <memory>
+#include <optional>
 
+#include "edit/conversion_commands.h"
+#include "edit/image_commands.h"
 #include "formats/palette/palette_file.h"
-#include "processing/bitmap_convert.h"
-#include "processing/color_convert.h"
-#include "processing/indexed_convert.h"
 
 namespace quill::cli {
 
@@ -57,47 +54,6 @@ constexpr std::array<Choice<PaletteKind>, 4> kPalettes{{{"uniform", PaletteKind:
                                                         {"adaptive", PaletteKind::Adaptive}}};
 constexpr std::array<Choice<DitherKind>, 3> kDithers{
     {{"none", DitherKind::None}, {"diffusion", DitherKind::Diffusion}, {"pattern", DitherKind::Pattern}}};
-
-// One image converted to the mode; null with Ok when it is already in it.
-using ImageConversion = std::function<std::unique_ptr<RasterImage>(const RasterImage&, ResultCode&)>;
-
-// Applies a conversion to every image of a copy of the frames; the frames are
-// replaced only when all succeeded. An image shared by several frames is
-// converted once and its result shared the same way.
-ResultCode convertAllFrames(FrameList& frames, const ImageConversion& convert)
-{
-    FrameList converted = frames;
-    std::map<const RasterImage*, ImageRef> done;
-    for (Frame& frame : converted)
-        for (ImageRef* image : {&frame.image, &frame.floating}) {
-            if (!*image)
-                continue;
-            auto [it, isNew] = done.try_emplace(image->get(), *image);
-            if (isNew) {
-                ResultCode code = ResultCode::Ok;
-                auto result = convert(**image, code);
-                if (code != ResultCode::Ok)
-                    return code;
-                if (result)
-                    it->second = std::move(result);
-            }
-            *image = it->second;
-        }
-    frames = std::move(converted);
-    return ResultCode::Ok;
-}
-
-std::unique_ptr<RasterImage> toIndexed(const RasterImage& image, const IndexedOptions& options,
-                                       const PaletteTable& filePalette, ResultCode& code, const Callbacks& callbacks)
-{
-    if (options.palette != PaletteKind::FromFile)
-        return ConvertToIndexedWith(image, options, {}, code, callbacks);
-    const PaletteFileLoader loaded = [&filePalette](PaletteTable& out) {
-        out = filePalette;
-        return true;
-    };
-    return ConvertToIndexedWith(image, options, loaded, code, callbacks);
-}
 
 } // namespace
 
@@ -194,32 +150,36 @@ bool finishColorFlags(ColorModeFlags& flags, std::string& error)
     return true;
 }
 
-ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const Callbacks& callbacks)
+ResultCode applyColorMode(AnimatedDocument& document, const ColorModeFlags& flags, const Callbacks& callbacks)
 {
+    const edit::FrameScope every = edit::FrameScope::all();
+    edit::CommandResult result;
     switch (flags.mode) {
     case ColorMode::Keep: return ResultCode::Ok;
-    case ColorMode::Gray:
-        return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-            return ConvertToGrayscale(image, code, callbacks);
-        });
-    case ColorMode::Rgb:
-        return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-            return ConvertToFullColor(image, code, callbacks);
-        });
+    case ColorMode::Gray: result = edit::runImageCommand(document, edit::grayscaleCommand(), every, callbacks); break;
+    case ColorMode::Rgb: result = edit::runImageCommand(document, edit::fullColorCommand(), every, callbacks); break;
     case ColorMode::Bitmap:
-        return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-            return ConvertToBitmap(image, flags.bitmap.method, flags.bitmap.threshold, code, callbacks);
-        });
-    case ColorMode::Indexed: break;
+        result = edit::runFrameCommand(document, edit::bitmapCommand(flags.bitmap), every, callbacks);
+        break;
+    case ColorMode::Indexed: {
+        std::optional<PaletteTable> filePalette;
+        if (flags.indexed.palette == PaletteKind::FromFile) {
+            filePalette.emplace();
+            if (!readPaletteFile(flags.paletteFile, *filePalette)) {
+                postMessage(Severity::Error, "Cannot read the palette file \"" + flags.paletteFile.string() + "\".");
+                return ResultCode::Reported;
+            }
+        }
+        result = edit::runFrameCommand(document, edit::indexedColorCommand(flags.indexed, std::move(filePalette)),
+                                       every, callbacks);
+        break;
     }
-    PaletteTable filePalette;
-    if (flags.indexed.palette == PaletteKind::FromFile && !readPaletteFile(flags.paletteFile, filePalette)) {
-        postMessage(Severity::Error, "Cannot read the palette file \"" + flags.paletteFile.string() + "\".");
+    }
+    // The bitmap and indexed conversions have posted their failure already.
+    const bool reported = flags.mode == ColorMode::Bitmap || flags.mode == ColorMode::Indexed;
+    if (reported && !result && result.code != ResultCode::Aborted)
         return ResultCode::Reported;
-    }
-    return convertAllFrames(frames, [&](const RasterImage& image, ResultCode& code) {
-        return toIndexed(image, flags.indexed, filePalette, code, callbacks);
-    });
+    return result.code;
 }
 
 } // namespace quill::cli

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "cli/arg_reader.h"
-#include "core/frame.h"
+#include "core/animated_document.h"
 #include "core/progress.h"
 #include "core/result_code.h"
 #include "processing/conversion_options.h"
@@ -47,11 +47,12 @@ FlagResult takeColorFlag(std::string_view flag, ArgReader& args, ColorModeFlags&
 // reason when they do not fit together.
 bool finishColorFlags(ColorModeFlags& flags, std::string& error);
 
-// Converts every frame's image (and floating selection) to the chosen mode.
-// Frames already in the mode are kept; adaptive palettes are made per frame.
-// The frame list changes only when every frame succeeded (new images; shared
-// ones are never modified). Returns Ok, Aborted, Memory, or Reported when a
-// message was posted (a palette file that cannot be read).
-ResultCode applyColorMode(FrameList& frames, const ColorModeFlags& flags, const Callbacks& callbacks = {});
+// Converts every frame's image and floating selection to the chosen mode,
+// as one command of edit/ on every frame. Frames already in the mode are
+// kept; adaptive palettes are made per frame. The document changes only when
+// every frame succeeded. Returns Ok, Aborted, Memory, or Reported when a
+// message was posted (a palette file that cannot be read, a failed
+// conversion).
+ResultCode applyColorMode(AnimatedDocument& document, const ColorModeFlags& flags, const Callbacks& callbacks = {});
 
 } // namespace quill::cli

@@ -84,12 +84,15 @@ int runConvert(ArgReader& args, CliHost& host)
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);
+    AnimatedDocument document;
+    document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
         ProgressScope progress("Converting");
-        rc = applyColorMode(request.frames, mode, callbacks);
+        rc = applyColorMode(document, mode, callbacks);
     }
     if (!succeeded(rc))
         return exitCodeFor(rc, files[0]);
+    request.frames = document.frames();
     request.fileName = files[1];
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });

@@ -1,5 +1,5 @@
-// quill edit INPUT -o OUTPUT [operations]: reads an image or animation,
-// applies the edit operations in order to every frame and writes the result
+// quill edit INPUT -o OUTPUT [operations]: reads an image or animation into
+// a document, runs the edit operations on it in order and writes the result
 // in the format of OUTPUT's extension.
 #include <string>
 
@@ -15,8 +15,8 @@ namespace quill::cli {
 namespace {
 constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [options]\n"
                                "\n"
-                               "Reads INPUT, applies the operations in the order given to every frame\n"
-                               "and writes OUTPUT in the format of its extension.\n"
+                               "Reads INPUT, applies the operations in the order given and writes\n"
+                               "OUTPUT in the format of its extension.\n"
                                "\n"
                                "Options:\n"
                                "  -o, --output FILE  the file to write\n"
@@ -82,11 +82,14 @@ int runEdit(ArgReader& args, CliHost& host)
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
         return exitCodeFor(rc, input);
+    if (!checkEditFrames(edits, int(request.frames.size()), error))
+        return usageError(error, usage);
 
-    EditTarget target{std::move(request.frames), request.screenWidth, request.screenHeight};
+    AnimatedDocument document;
+    document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
         ProgressScope progress("Editing");
-        rc = applyEdits(target, edits.ops, callbacks, error);
+        rc = applyEdits(document, edits.ops, callbacks, error);
     }
     if (rc == ResultCode::Aborted)
         return exitCodeFor(rc, input);
@@ -94,23 +97,16 @@ int runEdit(ArgReader& args, CliHost& host)
         postMessage(Severity::Error, error);
         return kExitFailed;
     }
-    if (target.screenWidth > INT16_MAX || target.screenHeight > INT16_MAX) {
-        postMessage(Severity::Error, "the edited canvas (" + std::to_string(target.screenWidth) + " x " +
-                                         std::to_string(target.screenHeight) + ") is larger than 32767 x 32767");
-        return kExitFailed;
-    }
-    bool anything = false;
-    for (const Frame& f : target.frames)
-        anything = anything || f.image || f.floating;
-    if (!anything) {
+    if (document.allFramesEmpty()) {
         postMessage(Severity::Error, "nothing is left to save: every frame became transparent");
         return kExitFailed;
     }
 
     request.fileName = output;
-    request.frames = std::move(target.frames);
-    request.screenWidth = int16_t(target.screenWidth);
-    request.screenHeight = int16_t(target.screenHeight);
+    request.frames = document.frames();
+    request.screenWidth = document.screenWidth();
+    request.screenHeight = document.screenHeight();
+    request.loopCount = document.loopCount();
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);

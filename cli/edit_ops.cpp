@@ -1,20 +1,21 @@
 #include "cli/edit_ops.h"
 
-#include <cmath>
-#include <memory>
+#include <utility>
 
+#include "edit/frame_commands.h"
+#include "edit/geometry_commands.h"
+#include "edit/image_commands.h"
 #include "processing/canvas.h"
-#include "processing/color_convert.h"
-#include "processing/filters.h"
-#include "processing/pixel_math.h"
-#include "processing/resize_nearest.h"
 #include "processing/rotate.h"
-#include "processing/tone.h"
 
 namespace quill::cli {
 
 const char* const kEditFlagsHelp =
-    "Edit operations, applied in the order given to every frame:\n"
+    "Edit operations, applied in the order given:\n"
+    "  --frames LIST         the frames the operations that follow work on, numbered\n"
+    "                        from 0 (e.g. 0,2-4); every frame until the first --frames.\n"
+    "                        On every frame the animation resizes, turns and flips\n"
+    "                        as a whole; on chosen frames each image in its own place\n"
     "  --resize WxH          scale to W x H pixels (the whole animation scales along)\n"
     "  --method M            resampling of the preceding --resize: nearest (default),\n"
     "                        linear, bilinear, bicubic, lanczos (24-bit and gray only)\n"
@@ -27,9 +28,17 @@ const char* const kEditFlagsHelp =
     "  --contrast C          -128..128 (not 1-bit)\n"
     "  --transparency L      0 (invisible) .. 64 (unchanged) .. 128 (opaque) (24-bit only)\n"
     "  --invert              invert the colours (of the palette for indexed colour)\n"
+    "  --expand              render every frame whole (what it shows with the frames before it)\n"
+    "  --loop forever|none|N play without end, once (no loop record), or N times\n"
+    "  --delay CS            show each frame CS hundredths of a second (0..65535)\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
+
+std::string joined(std::string_view flag, std::string_view value)
+{
+    return std::string(flag) + " " + std::string(value);
+}
 
 // "WxH" with each side in 1 .. maxSide.
 bool parseSize(std::string_view flag, std::string_view text, int maxSide, int& width, int& height, std::string& error)
@@ -49,164 +58,303 @@ bool parseSize(std::string_view flag, std::string_view text, int maxSide, int& w
     return false;
 }
 
-bool parseMethod(std::string_view text, ResampleMethod& method, std::string& error)
+// "0,2-4": frame numbers and ranges, each from 0.
+std::optional<std::vector<int>> parseFrameList(std::string_view text)
 {
-    const std::pair<const char*, ResampleMethod> names[] = {{"nearest", ResampleMethod::Nearest},
-                                                            {"linear", ResampleMethod::Linear},
-                                                            {"bilinear", ResampleMethod::Bilinear},
-                                                            {"bicubic", ResampleMethod::Bicubic},
-                                                            {"lanczos", ResampleMethod::Natural}};
-    for (auto [name, value] : names)
-        if (text == name) {
-            method = value;
+    std::vector<int> frames;
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const size_t dash = item.find('-', 1);
+        const auto first = ArgReader::parseInt(item.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : ArgReader::parseInt(item.substr(dash + 1));
+        if (!first || !last || *first < 0 || *last < *first || *last - *first > 100000)
+            return std::nullopt;
+        for (int i = *first; i <= *last; ++i)
+            frames.push_back(i);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return std::nullopt;
+    }
+    if (frames.empty())
+        return std::nullopt;
+    return frames;
+}
+
+template <class Value> struct Word {
+    const char* name;
+    Value value;
+};
+
+template <class Value, size_t N> bool pickWord(std::string_view text, const Word<Value> (&words)[N], Value& out)
+{
+    for (const auto& w : words)
+        if (text == w.name) {
+            out = w.value;
             return true;
         }
-    error = "--method takes nearest, linear, bilinear, bicubic or lanczos, not '" + std::string(text) + "'";
     return false;
 }
 
-std::string joined(std::string_view flag, std::string_view value)
+constexpr Word<ResampleMethod> kMethods[] = {{"nearest", ResampleMethod::Nearest},
+                                             {"linear", ResampleMethod::Linear},
+                                             {"bilinear", ResampleMethod::Bilinear},
+                                             {"bicubic", ResampleMethod::Bicubic},
+                                             {"lanczos", ResampleMethod::Natural}};
+constexpr Word<int> kFilters[] = {{"sharpen", int(KernelFilter::Sharpen)},
+                                  {"sharpen-more", int(KernelFilter::SharpenMore)},
+                                  {"blur", int(KernelFilter::Blur)},
+                                  {"blur-more", int(KernelFilter::BlurMore)}};
+constexpr Word<int> kFlips[] = {{"h", flip::kHorizontal}, {"v", flip::kVertical}};
+
+// What a flag's parser did: filled in the new operation, changed the list
+// without one (a --method for the --resize before it, --frames), or failed
+// with the reason in error.
+enum class Parsed { NewOp, Amended, Error };
+using FlagParser = Parsed (*)(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& op, std::string& error);
+
+Parsed takeResize(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& op, std::string& error)
 {
-    return std::string(flag) + " " + std::string(value);
+    const auto v = args.value(flag, error);
+    if (!v || !parseSize(flag, *v, RasterImage::kMaxSide, op.width, op.height, error))
+        return Parsed::Error;
+    op.kind = EditKind::Resize;
+    op.flag = joined(flag, *v);
+    if (out.pendingMethod) {
+        op.method = out.method;
+        op.methodGiven = true;
+        out.pendingMethod = false;
+    }
+    return Parsed::NewOp;
 }
 
-// The last op if it is a Tone op still missing the given half.
-EditOp* openTone(EditFlags& out, bool brightness)
+Parsed takeCanvas(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
 {
-    if (out.ops.empty() || out.ops.back().kind != EditKind::Tone)
-        return nullptr;
-    EditOp& op = out.ops.back();
-    return (brightness ? op.brightnessGiven : op.contrastGiven) ? nullptr : &op;
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::Canvas;
+    op.flag = joined(flag, *v);
+    op.fit = *v == "fit";
+    if (!op.fit && !parseSize(flag, *v, CanvasRequest::kMaxSide, op.width, op.height, error))
+        return Parsed::Error;
+    return Parsed::NewOp;
 }
 
-FlagResult takeTone(std::string_view flag, ArgReader& args, EditFlags& out, std::string& error, bool brightness)
+// --method amends the --resize before it, or waits for the next one.
+Parsed takeMethod(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    ResampleMethod method;
+    if (!pickWord(*v, kMethods, method)) {
+        error = "--method takes nearest, linear, bilinear, bicubic or lanczos, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    if (!out.ops.empty() && out.ops.back().kind == EditKind::Resize && !out.ops.back().methodGiven) {
+        EditOp& resize = out.ops.back();
+        resize.method = method;
+        resize.methodGiven = true;
+        resize.flag += " --method " + std::string(*v);
+    } else if (!out.pendingMethod) {
+        out.pendingMethod = true;
+        out.method = method;
+    } else {
+        error = "--method given twice before a --resize";
+        return Parsed::Error;
+    }
+    return Parsed::Amended;
+}
+
+Parsed takeRotate(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.intValue(flag, -36000, 36000, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::Rotate;
+    op.degrees = *v;
+    op.flag = joined(flag, std::to_string(*v));
+    return Parsed::NewOp;
+}
+
+Parsed takeFlip(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    if (!pickWord(*v, kFlips, op.axes)) {
+        error = "--flip takes h (horizontally) or v (vertically), not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Flip;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeFilter(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    if (!pickWord(*v, kFilters, op.filter)) {
+        error = "--filter takes blur, blur-more, sharpen or sharpen-more, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Filter;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeEmboss(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const size_t comma = v->find(',');
+    const auto az = comma == std::string_view::npos ? std::nullopt : ArgReader::parseInt(v->substr(0, comma));
+    const auto el = comma == std::string_view::npos ? std::nullopt : ArgReader::parseInt(v->substr(comma + 1));
+    if (!az || !el || *az < 0 || *az > 360 || *el < 0 || *el > 90) {
+        error = "--emboss takes AZIMUTH,ELEVATION in degrees (0..360, 0..90), not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Emboss;
+    op.azimuth = *az;
+    op.elevation = *el;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+// --brightness and --contrast next to each other make one step, as the one
+// dialog that sets both.
+Parsed takeTone(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& op, std::string& error)
 {
     const auto v = args.intValue(flag, -128, 128, error);
     if (!v)
-        return FlagResult::Error;
-    EditOp* op = openTone(out, brightness);
-    if (!op) {
-        out.ops.push_back({});
-        op = &out.ops.back();
-        op->kind = EditKind::Tone;
-    }
-    if (!op->flag.empty())
-        op->flag += " ";
-    op->flag += joined(flag, std::to_string(*v));
-    (brightness ? op->brightness : op->contrast) = *v;
-    (brightness ? op->brightnessGiven : op->contrastGiven) = true;
-    return FlagResult::Taken;
+        return Parsed::Error;
+    const bool brightness = flag == "--brightness";
+    EditOp* tone = &op;
+    if (!out.ops.empty() && out.ops.back().kind == EditKind::Tone && out.ops.back().frames == out.frames &&
+        !(brightness ? out.ops.back().brightnessGiven : out.ops.back().contrastGiven))
+        tone = &out.ops.back();
+    tone->kind = EditKind::Tone;
+    tone->flag += (tone->flag.empty() ? "" : " ") + joined(flag, std::to_string(*v));
+    (brightness ? tone->brightness : tone->contrast) = *v;
+    (brightness ? tone->brightnessGiven : tone->contrastGiven) = true;
+    return tone == &op ? Parsed::NewOp : Parsed::Amended;
 }
+
+Parsed takeInvert(std::string_view, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::Invert;
+    op.flag = "--invert";
+    return Parsed::NewOp;
+}
+
+Parsed takeTransparency(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.intValue(flag, 0, 128, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::Transparency;
+    op.level = *v;
+    op.flag = joined(flag, std::to_string(*v));
+    return Parsed::NewOp;
+}
+
+Parsed takeExpand(std::string_view, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::Expand;
+    op.flag = "--expand";
+    return Parsed::NewOp;
+}
+
+// The loop vocabulary: forever, none, or N >= 1 repetitions; 0 is how the
+// GIF loop record writes forever.
+Parsed takeLoop(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto n = ArgReader::parseInt(*v);
+    if (*v == "forever" || (n && *n == 0)) {
+        op.loopCount = edit::kLoopForever;
+    } else if (*v == "none") {
+        op.loopCount = edit::kNoLoop;
+    } else if (n && *n >= 1 && *n <= INT16_MAX) {
+        op.loopCount = *n;
+    } else {
+        error = "--loop takes forever, none or a count from 1 to 32767, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Loop;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeDelay(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.intValue(flag, 0, 65535, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::Delay;
+    op.delay = *v;
+    op.flag = joined(flag, std::to_string(*v));
+    return Parsed::NewOp;
+}
+
+Parsed takeFrames(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    auto frames = parseFrameList(*v);
+    if (!frames) {
+        error = "--frames takes frame numbers from 0 and ranges, such as 0,2-4, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    out.frames = std::move(frames);
+    return Parsed::Amended;
+}
+
+// Every flag of the group and its parser.
+constexpr std::pair<const char*, FlagParser> kFlagTable[] = {
+    {"--frames", takeFrames},
+    {"--resize", takeResize},
+    {"--method", takeMethod},
+    {"--canvas", takeCanvas},
+    {"--rotate", takeRotate},
+    {"--flip", takeFlip},
+    {"--filter", takeFilter},
+    {"--emboss", takeEmboss},
+    {"--brightness", takeTone},
+    {"--contrast", takeTone},
+    {"--transparency", takeTransparency},
+    {"--invert", takeInvert},
+    {"--expand", takeExpand},
+    {"--loop", takeLoop},
+    {"--delay", takeDelay},
+};
 
 } // namespace
 
 FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, std::string& error)
 {
-    EditOp op;
-    if (flag == "--resize" || flag == "--canvas") {
-        const auto v = args.value(flag, error);
-        if (!v)
-            return FlagResult::Error;
-        op.flag = joined(flag, *v);
-        if (flag == "--canvas") {
-            op.kind = EditKind::Canvas;
-            op.fit = *v == "fit";
-            if (!op.fit && !parseSize(flag, *v, CanvasOptions::kMaxSide, op.width, op.height, error))
-                return FlagResult::Error;
-        } else {
-            op.kind = EditKind::Resize;
-            if (!parseSize(flag, *v, RasterImage::kMaxSide, op.width, op.height, error))
-                return FlagResult::Error;
-            if (out.pendingMethod) {
-                op.method = out.method;
-                op.methodGiven = true;
-                out.pendingMethod = false;
-            }
-        }
-    } else if (flag == "--method") {
-        const auto v = args.value(flag, error);
-        ResampleMethod method;
-        if (!v || !parseMethod(*v, method, error))
-            return FlagResult::Error;
-        if (!out.ops.empty() && out.ops.back().kind == EditKind::Resize && !out.ops.back().methodGiven) {
-            out.ops.back().method = method;
-            out.ops.back().methodGiven = true;
-            out.ops.back().flag += " --method " + std::string(*v);
-        } else if (!out.pendingMethod) {
-            out.pendingMethod = true;
-            out.method = method;
-        } else {
-            error = "--method given twice before a --resize";
-            return FlagResult::Error;
+    for (const auto& [name, parse] : kFlagTable) {
+        if (flag != name)
+            continue;
+        EditOp op;
+        op.frames = out.frames;
+        switch (parse(flag, args, out, op, error)) {
+        case Parsed::Error: return FlagResult::Error;
+        case Parsed::NewOp: out.ops.push_back(std::move(op)); break;
+        case Parsed::Amended: break;
         }
         return FlagResult::Taken;
-    } else if (flag == "--rotate") {
-        const auto v = args.intValue(flag, -36000, 36000, error);
-        if (!v)
-            return FlagResult::Error;
-        op.kind = EditKind::Rotate;
-        op.degrees = *v;
-        op.flag = joined(flag, std::to_string(*v));
-    } else if (flag == "--flip") {
-        const auto v = args.value(flag, error);
-        if (!v)
-            return FlagResult::Error;
-        if (*v != "h" && *v != "v") {
-            error = "--flip takes h (horizontally) or v (vertically), not '" + std::string(*v) + "'";
-            return FlagResult::Error;
-        }
-        op.kind = EditKind::Flip;
-        op.axes = *v == "h" ? flip::kHorizontal : flip::kVertical;
-        op.flag = joined(flag, *v);
-    } else if (flag == "--filter") {
-        const auto v = args.value(flag, error);
-        if (!v)
-            return FlagResult::Error;
-        const std::pair<const char*, KernelFilter> names[] = {{"sharpen", KernelFilter::Sharpen},
-                                                              {"sharpen-more", KernelFilter::SharpenMore},
-                                                              {"blur", KernelFilter::Blur},
-                                                              {"blur-more", KernelFilter::BlurMore}};
-        for (auto [name, value] : names)
-            if (*v == name)
-                op.filter = int(value);
-        if (op.filter == 0) {
-            error = "--filter takes blur, blur-more, sharpen or sharpen-more, not '" + std::string(*v) + "'";
-            return FlagResult::Error;
-        }
-        op.kind = EditKind::Filter;
-        op.flag = joined(flag, *v);
-    } else if (flag == "--emboss") {
-        const auto v = args.value(flag, error);
-        if (!v)
-            return FlagResult::Error;
-        const size_t comma = v->find(',');
-        const auto az = comma == std::string_view::npos ? std::nullopt : ArgReader::parseInt(v->substr(0, comma));
-        const auto el = comma == std::string_view::npos ? std::nullopt : ArgReader::parseInt(v->substr(comma + 1));
-        if (!az || !el || *az < 0 || *az > 360 || *el < 0 || *el > 90) {
-            error = "--emboss takes AZIMUTH,ELEVATION in degrees (0..360, 0..90), not '" + std::string(*v) + "'";
-            return FlagResult::Error;
-        }
-        op.kind = EditKind::Emboss;
-        op.azimuth = *az;
-        op.elevation = *el;
-        op.flag = joined(flag, *v);
-    } else if (flag == "--brightness" || flag == "--contrast") {
-        return takeTone(flag, args, out, error, flag == "--brightness");
-    } else if (flag == "--invert") {
-        op.kind = EditKind::Invert;
-        op.flag = "--invert";
-    } else if (flag == "--transparency") {
-        const auto v = args.intValue(flag, 0, 128, error);
-        if (!v)
-            return FlagResult::Error;
-        op.kind = EditKind::Transparency;
-        op.level = *v;
-        op.flag = joined(flag, std::to_string(*v));
-    } else {
-        return FlagResult::NotMine;
     }
-    out.ops.push_back(std::move(op));
-    return FlagResult::Taken;
+    return FlagResult::NotMine;
 }
 
 bool finishEditFlags(EditFlags& flags, std::string& error)
@@ -218,299 +366,82 @@ bool finishEditFlags(EditFlags& flags, std::string& error)
     return true;
 }
 
-namespace {
-
-std::string modeName(const RasterImage& image)
+bool checkEditFrames(const EditFlags& flags, int frameCount, std::string& error)
 {
-    switch (image.bitsPerPixel()) {
-    case 1: return "1-bit";
-    case 4: return "4-bit indexed colour";
-    case 8: return image.testGrayRamp() ? "8-bit grayscale" : "8-bit indexed colour";
-    default: return "24-bit colour";
-    }
+    for (const EditOp& op : flags.ops)
+        for (int i : op.frames.value_or(std::vector<int>{}))
+            if (i >= frameCount) {
+                error = "--frames: there is no frame " + std::to_string(i) + " (the file has " +
+                        std::to_string(frameCount) + (frameCount == 1 ? " frame)" : " frames)");
+                return false;
+            }
+    return true;
 }
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+namespace {
 
-class Editor {
-public:
-    Editor(EditTarget& target, const Callbacks& callbacks, std::string& error)
-        : target_(target), callbacks_(callbacks), error_(error)
-    {
+edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Callbacks& callbacks)
+{
+    const edit::FrameScope scope = op.frames ? edit::FrameScope::chosen(*op.frames) : edit::FrameScope::all();
+    auto run = [&](const edit::ImageCommand& command) {
+        return edit::runImageCommand(document, command, scope, callbacks);
+    };
+    switch (op.kind) {
+    case EditKind::Resize: return run(edit::resizeCommand({op.width, op.height, op.method}));
+    case EditKind::Canvas:
+        return edit::changeCanvas(document, op.fit ? CanvasRequest::fit() : CanvasRequest::typed(op.width, op.height));
+    case EditKind::Rotate: return run(edit::rotateCommand(op.degrees));
+    case EditKind::Flip: return run(edit::flipCommand(op.axes));
+    case EditKind::Filter: return run(edit::filterCommand(KernelFilter(op.filter)));
+    case EditKind::Emboss: return run(edit::embossCommand(op.azimuth, op.elevation));
+    case EditKind::Tone: return run(edit::brightnessContrastCommand(op.brightness, op.contrast));
+    case EditKind::Transparency: return run(edit::transparencyCommand(op.level));
+    case EditKind::Invert: return run(edit::invertCommand());
+    case EditKind::Expand: return edit::expandFrames(document, callbacks);
+    case EditKind::Loop: return edit::changeLoopCount(document, int16_t(op.loopCount));
+    case EditKind::Delay:
+        return edit::setAnimationProperties(document, {std::nullopt, uint16_t(op.delay), std::nullopt}, scope);
     }
+    return edit::CommandResult::refused("unknown operation");
+}
 
-    bool apply(const EditOp& op)
-    {
-        op_ = &op;
-        switch (op.kind) {
-        case EditKind::Resize: return resize();
-        case EditKind::Canvas: return canvas();
-        case EditKind::Rotate: return rotate();
-        case EditKind::Flip: return flipAll();
-        case EditKind::Filter:
-            return eachImage("needs a 24-bit or grayscale image", acceptsFilters,
-                             [&](const RasterImage& image, ResultCode& code) {
-                                 return ApplyKernel(image, op.filter, callbacks_, &code);
-                             });
-        case EditKind::Emboss:
-            return eachImage("needs a 24-bit or grayscale image", acceptsFilters,
-                             [&](const RasterImage& image, ResultCode& code) {
-                                 return Emboss(image, op.azimuth, op.elevation, nullptr, &code);
-                             });
-        case EditKind::Tone:
-            return eachImage("does not apply to 1-bit images", acceptsToneTable,
-                             [&](const RasterImage& image, ResultCode& code) {
-                                 return AdjustBrightnessContrast(image, op.brightness, op.contrast, &code);
-                             });
-        case EditKind::Transparency: return transparency();
-        case EditKind::Invert:
-            return eachImage(
-                "applies to every image", [](const RasterImage&) { return true; },
-                [&](const RasterImage& image, ResultCode& code) { return InvertColors(image, code, callbacks_); });
-        }
-        return false;
-    }
-
-    ResultCode code() const { return code_; }
-
-    bool fitScreen()
-    {
-        op_ = nullptr;
-        CanvasOptions fit(target_.screenWidth, target_.screenHeight);
-        fit.sizeToFit = true;
-        return takeCanvas(ChangeCanvas(target_.frames, target_.screenWidth, target_.screenHeight, fit));
-    }
-
-private:
-    bool fail(size_t frame, const std::string& why, ResultCode code = ResultCode::Internal)
-    {
-        code_ = code;
-        // Without an operation the failure is the closing fit of the canvas.
-        error_ = (op_ ? op_->flag : std::string("fitting the canvas")) +
-                 (frame ? ": frame " + std::to_string(frame) : std::string()) + ": " + why;
-        return false;
-    }
-
-    bool failCode(size_t frame, ResultCode code)
-    {
-        if (code == ResultCode::Aborted)
-            return fail(frame, "stopped", code);
-        const std::string_view message = resultMessage(code);
-        return fail(frame, message.empty() ? "failed" : std::string(message), code);
-    }
-
-    // Refuses the operation when any frame's image is of a mode it does not
-    // accept, before anything changes.
-    template <class Accepts> bool checkModes(const char* refusal, Accepts accepts)
-    {
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            const ImageRef& image = target_.frames[i].image;
-            if (image && !accepts(*image))
-                return fail(i + 1, std::string(refusal) + ", not " + modeName(*image), ResultCode::ColorMode);
-        }
-        return true;
-    }
-
-    // Every frame's image, checked with accepts() first, replaced by make().
-    template <class Accepts, class Make> bool eachImage(const char* refusal, Accepts accepts, Make make)
-    {
-        if (!checkModes(refusal, accepts))
-            return false;
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            Frame& frame = target_.frames[i];
-            if (!frame.image)
-                continue;
-            ResultCode code = ResultCode::Ok;
-            auto out = make(*frame.image, code);
-            if (!out)
-                return failCode(i + 1, code == ResultCode::Ok ? ResultCode::Memory : code);
-            frame.image = std::move(out);
-        }
-        return true;
-    }
-
-    bool place(size_t frame, Frame& f, int64_t left, int64_t top)
-    {
-        if (left < INT16_MIN || left > INT16_MAX || top < INT16_MIN || top > INT16_MAX)
-            return fail(frame, "the frame would move beyond the position range");
-        f.left = int16_t(left);
-        f.top = int16_t(top);
-        return true;
-    }
-
-    bool resize()
-    {
-        const EditOp& op = *op_;
-        const bool nearest = op.method == ResampleMethod::Nearest;
-        if (!nearest && !checkModes("filtered resizing needs a 24-bit or grayscale image (or --method nearest)",
-                                    acceptsFilteredResize))
-            return false;
-        // Frames scale with the screen, so an animation stays together; a
-        // frame covering the whole screen becomes exactly W x H.
-        const int64_t sw = std::max(1, target_.screenWidth), sh = std::max(1, target_.screenHeight);
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            Frame& f = target_.frames[i];
-            if (!f.image)
-                continue;
-            const int w = int(std::clamp<int64_t>(int64_t(f.image->width()) * op.width / sw, 1, RasterImage::kMaxSide));
-            const int h =
-                int(std::clamp<int64_t>(int64_t(f.image->height()) * op.height / sh, 1, RasterImage::kMaxSide));
-            if (w != f.image->width() || h != f.image->height()) {
-                ResultCode code = ResultCode::Memory;
-                auto out = nearest ? ResizeNearest(*f.image, w, h)
-                                   : ResizeFiltered(*f.image, w, h, op.method, callbacks_, &code);
-                if (!out)
-                    return failCode(i + 1, code);
-                f.image = std::move(out);
-            }
-            if (!place(i + 1, f, floorDiv(int64_t(f.left) * op.width, sw), floorDiv(int64_t(f.top) * op.height, sh)))
-                return false;
-        }
-        target_.screenWidth = op.width;
-        target_.screenHeight = op.height;
-        return true;
-    }
-
-    bool takeCanvas(const CanvasChange& change)
-    {
-        if (change.code != ResultCode::Ok)
-            return fail(0, "the frames do not fit on one canvas");
-        target_.frames = change.frames;
-        target_.screenWidth = change.width;
-        target_.screenHeight = change.height;
-        return true;
-    }
-
-    bool canvas()
-    {
-        CanvasOptions options(op_->width, op_->height);
-        options.sizeToFit = op_->fit;
-        return takeCanvas(ChangeCanvas(target_.frames, target_.screenWidth, target_.screenHeight, options));
-    }
-
-    // Turns every frame about the screen's centre: the screen becomes the
-    // bounding box of the turned screen, each image is rotated, and its centre
-    // goes where the turned offset from the screen centre points.
-    bool rotate()
-    {
-        const int angle = normalizeAngle(op_->degrees);
-        const double c = std::cos(angle * kDegreesToRadians), s = std::sin(angle * kDegreesToRadians);
-        const bool quarter = angle % 90 == 0;
-        // Quarter turns are exact: no rounding of sines that should be 0 or 1.
-        const int qc = angle == 0 ? 1 : angle == 180 ? -1 : 0, qs = angle == 90 ? 1 : angle == 270 ? -1 : 0;
-        const int sw = target_.screenWidth, sh = target_.screenHeight;
-        auto turn = [&](double x, double y, long& tx, long& ty) {
-            if (quarter) {
-                tx = long(x * qc - y * qs);
-                ty = long(x * qs + y * qc);
-            } else {
-                tx = roundHalfAway(x * c - y * s);
-                ty = roundHalfAway(x * s + y * c);
-            }
-        };
-        long minX = 0, maxX = 0, minY = 0, maxY = 0;
-        const double corners[4][2] = {
-            {0, 0}, {double(sw - 1), 0}, {double(sw - 1), double(sh - 1)}, {0, double(sh - 1)}};
-        for (const auto& corner : corners) {
-            long x, y;
-            turn(corner[0], corner[1], x, y);
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-        const int newWidth = int(maxX - minX + 1), newHeight = int(maxY - minY + 1);
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            Frame& f = target_.frames[i];
-            if (!f.image)
-                continue;
-            ResultCode code = ResultCode::Ok;
-            auto out = RotateImage(*f.image, angle, &code);
-            if (!out) {
-                if (code == ResultCode::Ok)
-                    continue; // nothing stays visible: the frame is left as it was
-                return failCode(i + 1, code);
-            }
-            long dx, dy;
-            turn(f.left + f.image->width() / 2 - sw / 2, f.top + f.image->height() / 2 - sh / 2, dx, dy);
-            const int64_t cx = newWidth / 2 + dx, cy = newHeight / 2 + dy;
-            if (!place(i + 1, f, cx - out->width() / 2, cy - out->height() / 2))
-                return false;
-            f.image = std::move(out);
-        }
-        target_.screenWidth = std::max(1, newWidth);
-        target_.screenHeight = std::max(1, newHeight);
-        return true;
-    }
-
-    // Mirrors every frame and its place on the screen.
-    bool flipAll()
-    {
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            Frame& f = target_.frames[i];
-            if (!f.image)
-                continue;
-            auto out = FlipImage(*f.image, op_->axes);
-            if (!out)
-                return failCode(i + 1, ResultCode::Memory);
-            int64_t left = f.left, top = f.top;
-            if (op_->axes & flip::kHorizontal)
-                left = int64_t(target_.screenWidth) - (left + out->width());
-            if (op_->axes & flip::kVertical)
-                top = int64_t(target_.screenHeight) - (top + out->height());
-            if (!place(i + 1, f, left, top))
-                return false;
-            f.image = std::move(out);
-        }
-        return true;
-    }
-
-    // A mask left wholly opaque is dropped; one left wholly transparent
-    // removes the frame's image.
-    bool transparency()
-    {
-        if (!checkModes("needs a 24-bit image", [](const RasterImage& image) { return image.bitsPerPixel() == 24; }))
-            return false;
-        for (size_t i = 0; i < target_.frames.size(); ++i) {
-            Frame& f = target_.frames[i];
-            if (!f.image)
-                continue;
-            ResultCode code = ResultCode::Ok;
-            auto out = AdjustTransparency(*f.image, op_->level, &code);
-            if (!out)
-                return failCode(i + 1, code);
-            const MaskState state = out->maskState();
-            if (state == MaskState::Opaque)
-                out->releaseMask();
-            if (state == MaskState::Transparent)
-                f.image.reset();
-            else
-                f.image = std::move(out);
-        }
-        return true;
-    }
-
-    EditTarget& target_;
-    const Callbacks& callbacks_;
-    std::string& error_;
-    const EditOp* op_ = nullptr;
-    ResultCode code_ = ResultCode::Ok;
-};
+// "--filter blur: frame 2: needs a 24-bit or grayscale image, not 1-bit".
+std::string describe(const std::string& what, const edit::CommandResult& result, int frameCount)
+{
+    std::string text = what;
+    if (result.frame >= 0 && frameCount > 1)
+        text += ": frame " + std::to_string(result.frame);
+    if (!result.reason.empty())
+        return text + ": " + result.reason;
+    if (result.code == ResultCode::Aborted)
+        return text + ": stopped";
+    const std::string_view message = resultMessage(result.code);
+    return text + ": " + (message.empty() ? std::string("failed") : std::string(message));
+}
 
 } // namespace
 
-ResultCode applyEdits(EditTarget& target, const std::vector<EditOp>& ops, const Callbacks& callbacks,
+ResultCode applyEdits(AnimatedDocument& document, const std::vector<EditOp>& ops, const Callbacks& callbacks,
                       std::string& error)
 {
-    Editor editor(target, callbacks, error);
     bool typedCanvas = false;
     for (const EditOp& op : ops) {
-        if (!editor.apply(op))
-            return editor.code();
+        const edit::CommandResult result = runOp(document, op, callbacks);
+        if (!result) {
+            error = describe(op.flag, result, document.frameCount());
+            if (op.kind == EditKind::Resize && result.code == ResultCode::ColorMode)
+                error += "; --method nearest resizes any image";
+            return result.code;
+        }
         typedCanvas = typedCanvas || (op.kind == EditKind::Canvas && !op.fit);
     }
-    if (!typedCanvas && !editor.fitScreen())
-        return editor.code();
+    if (!typedCanvas) {
+        const edit::CommandResult fitted = edit::changeCanvas(document, CanvasRequest::fit());
+        if (!fitted) {
+            error = describe("fitting the canvas", fitted, 0);
+            return fitted.code;
+        }
+    }
     return ResultCode::Ok;
 }
 

@@ -8,6 +8,7 @@
 namespace quill {
 
 namespace {
+
 FrameList withNoneSelected(const FrameList& frames)
 {
     FrameList out = frames;
@@ -15,7 +16,61 @@ FrameList withNoneSelected(const FrameList& frames)
         f.selected = false;
     return out;
 }
+
+constexpr unsigned kEverything = ~0u & ~unsigned(DocumentChange::Busy);
+
+DocumentChange everyFrame(unsigned parts)
+{
+    DocumentChange change;
+    change.parts = parts;
+    change.allFrames = true;
+    return change;
+}
+
+DocumentChange oneFrame(unsigned parts, int index)
+{
+    DocumentChange change;
+    change.parts = parts;
+    change.frames = {index};
+    return change;
+}
+
+bool sameRecord(const Frame& a, const Frame& b)
+{
+    return a.image == b.image && a.floating == b.floating && a.floatRect == b.floatRect && a.left == b.left &&
+           a.top == b.top && a.delay == b.delay && a.controlByte == b.controlByte && a.selected == b.selected;
+}
+
+// What swapping `before` for `after` changed: the frames whose records
+// differ, or every frame when the count differs.
+DocumentChange differences(const DocumentState& before, const DocumentState& after)
+{
+    DocumentChange change;
+    change.parts = DocumentChange::Modified | DocumentChange::Undo;
+    if (before.screenWidth != after.screenWidth || before.screenHeight != after.screenHeight)
+        change.parts |= DocumentChange::ScreenSize;
+    if (before.loopCount != after.loopCount)
+        change.parts |= DocumentChange::LoopCount;
+    if (before.frames.size() != after.frames.size()) {
+        change.parts |= kEverything;
+        change.allFrames = true;
+        return change;
+    }
+    for (size_t i = 0; i < after.frames.size(); ++i)
+        if (!sameRecord(before.frames[i], after.frames[i])) {
+            change.frames.push_back(int(i));
+            change.parts |= DocumentChange::Pixels | DocumentChange::Selection | DocumentChange::Palette |
+                            DocumentChange::Positions | DocumentChange::FrameProperties;
+        }
+    return change;
+}
+
 } // namespace
+
+bool DocumentChange::touches(int index) const
+{
+    return allFrames || std::binary_search(frames.begin(), frames.end(), index);
+}
 
 void AnimatedDocument::load(DocumentState state)
 {
@@ -23,7 +78,7 @@ void AnimatedDocument::load(DocumentState state)
     state_ = std::move(state);
     current_ = 0;
     modified_ = false;
-    changed(true);
+    notify(everyFrame(kEverything));
 }
 
 void AnimatedDocument::setScreenSize(int16_t width, int16_t height)
@@ -46,8 +101,12 @@ bool AnimatedDocument::setCurrentFrame(int index)
 {
     if (index < 0 || index >= frameCount())
         return false;
-    current_ = index;
-    changed();
+    if (index != current_) {
+        current_ = index;
+        DocumentChange change;
+        change.parts = DocumentChange::CurrentFrame;
+        notify(change);
+    }
     return true;
 }
 
@@ -55,19 +114,53 @@ bool AnimatedDocument::nextFrame() { return canStepForward() && setCurrentFrame(
 
 bool AnimatedDocument::previousFrame() { return canStepBackward() && setCurrentFrame(current_ - 1); }
 
+void AnimatedDocument::setModified(bool modified)
+{
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    DocumentChange change;
+    change.parts = DocumentChange::Modified;
+    notify(change);
+}
+
 void AnimatedDocument::markSaved()
 {
-    modified_ = false;
     // Whatever the record holds now differs from the file just written, so
     // swapping it in must mark the document modified.
     if (!undoName_.empty())
         savedModified_ = true;
+    setModified(false);
 }
 
-void AnimatedDocument::changed(bool sizeChanged) const
+AnimatedDocument::ListenerId AnimatedDocument::addListener(Listener listener)
 {
-    if (listener_)
-        listener_(sizeChanged);
+    const ListenerId id = nextListenerId_++;
+    listeners_.push_back({id, std::move(listener)});
+    return id;
+}
+
+void AnimatedDocument::removeListener(ListenerId id)
+{
+    std::erase_if(listeners_, [id](const ListenerEntry& e) { return e.id == id; });
+}
+
+void AnimatedDocument::notify(const DocumentChange& change) const
+{
+    // Listeners may add or remove listeners while being told: walk the ids
+    // known now, and call each only if it is still there.
+    std::vector<ListenerId> ids;
+    ids.reserve(listeners_.size());
+    for (const ListenerEntry& e : listeners_)
+        ids.push_back(e.id);
+    for (ListenerId id : ids) {
+        const auto it =
+            std::find_if(listeners_.begin(), listeners_.end(), [id](const ListenerEntry& e) { return e.id == id; });
+        if (it == listeners_.end())
+            continue;
+        const Listener listener = it->listener; // the entry may go while it runs
+        listener(*this, change);
+    }
 }
 
 bool AnimatedDocument::anyFrameBusy() const
@@ -79,6 +172,20 @@ void AnimatedDocument::setAllBusy(bool busy)
 {
     for (Frame& f : state_.frames)
         f.busy = busy;
+    notify(everyFrame(DocumentChange::Busy));
+}
+
+void AnimatedDocument::setBusy(const std::vector<int>& frames, bool busy)
+{
+    DocumentChange change;
+    change.parts = DocumentChange::Busy;
+    for (int i : frames)
+        if (i >= 0 && i < frameCount()) {
+            state_.frames[size_t(i)].busy = busy;
+            change.frames.push_back(i);
+        }
+    std::sort(change.frames.begin(), change.frames.end());
+    notify(change);
 }
 
 bool AnimatedDocument::allFramesEmpty() const
@@ -136,30 +243,59 @@ bool AnimatedDocument::undoOrRedo()
     if (undoName_.empty() || anyFrameBusy())
         return false;
     std::swap(modified_, savedModified_);
-    const bool sizeChanged = saved_.screenWidth != state_.screenWidth || saved_.screenHeight != state_.screenHeight;
+    DocumentChange change = differences(state_, saved_);
     std::swap(state_, saved_);
     // The current frame is not part of the record: keep it inside the list.
-    current_ = std::clamp(current_, 0, std::max(0, frameCount() - 1));
+    const int current = std::clamp(current_, 0, std::max(0, frameCount() - 1));
+    if (current != current_)
+        change.parts |= DocumentChange::CurrentFrame;
+    current_ = current;
     undoIsUndo_ = !undoIsUndo_;
-    changed(sizeChanged);
+    notify(change);
     return true;
 }
 
-UndoMenuState AnimatedDocument::undoMenu() const
+UndoAction AnimatedDocument::undoAction() const
 {
     if (undoName_.empty())
-        return {"&Undo\tCtrl+Z", false};
-    return {(undoIsUndo_ ? "&Undo " : "&Redo ") + undoName_ + "\tCtrl+Z", !anyFrameBusy()};
+        return {};
+    return {undoName_, !undoIsUndo_, !anyFrameBusy()};
 }
 
-void AnimatedDocument::replaceFrames(FrameList newFrames, const std::string& undoName)
+void AnimatedDocument::commit(const std::string& undoName, DocumentState next, DocumentChange change)
 {
     recordUndo(undoName);
-    state_.frames = std::move(newFrames);
-    current_ = std::min(current_, frameCount() - 1);
-    current_ = std::max(current_, 0);
+    if (next.screenWidth != state_.screenWidth || next.screenHeight != state_.screenHeight)
+        change.parts |= DocumentChange::ScreenSize;
+    if (next.loopCount != state_.loopCount)
+        change.parts |= DocumentChange::LoopCount;
+    state_ = std::move(next);
+    const int current = std::clamp(current_, 0, std::max(0, frameCount() - 1));
+    if (current != current_)
+        change.parts |= DocumentChange::CurrentFrame;
+    current_ = current;
     modified_ = true;
-    changed();
+    change.parts |= DocumentChange::Modified | DocumentChange::Undo;
+    std::sort(change.frames.begin(), change.frames.end());
+    change.frames.erase(std::unique(change.frames.begin(), change.frames.end()), change.frames.end());
+    notify(change);
+}
+
+void AnimatedDocument::replaceFrames(FrameList newFrames, const std::string& undoName, int newCurrent)
+{
+    DocumentState next;
+    next.screenWidth = state_.screenWidth;
+    next.screenHeight = state_.screenHeight;
+    next.loopCount = state_.loopCount;
+    next.frames = std::move(newFrames);
+    if (newCurrent >= 0)
+        current_ = newCurrent; // commit keeps it inside the new list
+    // The indices of the list changed: everything about every frame, and
+    // which one is current, may differ.
+    commit(undoName, std::move(next),
+           everyFrame(DocumentChange::FrameList | DocumentChange::Pixels | DocumentChange::Selection |
+                      DocumentChange::Palette | DocumentChange::Positions | DocumentChange::FrameProperties |
+                      DocumentChange::CurrentFrame));
 }
 
 bool AnimatedDocument::insertNewFrame()
@@ -171,9 +307,7 @@ bool AnimatedDocument::insertNewFrame()
     Frame added;
     added.selected = true;
     frames.insert(frames.begin() + std::ptrdiff_t(at), added);
-    replaceFrames(std::move(frames), "Insert New Frame");
-    current_ = int(at);
-    changed();
+    replaceFrames(std::move(frames), "Insert New Frame", int(at));
     return true;
 }
 
@@ -189,9 +323,7 @@ bool AnimatedDocument::insertFrames(FrameList added)
     }
     frames.insert(frames.begin() + std::ptrdiff_t(at), std::make_move_iterator(added.begin()),
                   std::make_move_iterator(added.end()));
-    replaceFrames(std::move(frames), "Insert File");
-    current_ = int(at);
-    changed();
+    replaceFrames(std::move(frames), "Insert File", int(at));
     return true;
 }
 
@@ -236,33 +368,13 @@ ResultCode AnimatedDocument::createDuplicates(int count)
     return ResultCode::Ok;
 }
 
-bool AnimatedDocument::setAnimationProperties(int which, int16_t loopCount, uint16_t delay, uint8_t controlByte)
-{
-    if (which == 0 || anyFrameBusy())
-        return false;
-    recordUndo("Change Animation Properties");
-    if (which & animation_property::kLoopCount)
-        state_.loopCount = loopCount;
-    for (Frame& f : state_.frames) {
-        if (!f.selected)
-            continue;
-        if (which & animation_property::kDelay)
-            f.delay = delay;
-        if (which & animation_property::kControlFlags)
-            f.controlByte = controlByte;
-    }
-    modified_ = true;
-    changed();
-    return true;
-}
-
 bool AnimatedDocument::changeLoopCount(int16_t loopCount)
 {
     if (loopCount == state_.loopCount || anyFrameBusy())
         return false;
-    recordUndo("Loop Count Change");
-    state_.loopCount = loopCount;
-    modified_ = true;
+    DocumentState next = state_;
+    next.loopCount = loopCount;
+    commit("Loop Count Change", std::move(next), {});
     return true;
 }
 
@@ -271,13 +383,13 @@ bool AnimatedDocument::moveSelection(int dx, int dy)
     Frame* frame = currentFrameRecord();
     if (!frame || !frame->floating || (dx == 0 && dy == 0))
         return false;
-    recordUndo("Move Selection");
-    frame->floatRect.left += dx;
-    frame->floatRect.right += dx;
-    frame->floatRect.top += dy;
-    frame->floatRect.bottom += dy;
-    modified_ = true;
-    changed();
+    DocumentState next = state_;
+    Rect& r = next.frames[size_t(current_)].floatRect;
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    commit("Move Selection", std::move(next), oneFrame(DocumentChange::Selection, current_));
     return true;
 }
 
@@ -295,10 +407,11 @@ ResultCode AnimatedDocument::expandFrames(const Callbacks& callbacks)
     setAllBusy(false);
     if (!succeeded(rc))
         return rc;
-    recordUndo("Expand Frames");
-    state_.frames = std::move(composed);
-    modified_ = true;
-    changed();
+    DocumentState next = state_;
+    next.frames = std::move(composed);
+    commit("Expand Frames", std::move(next),
+           everyFrame(DocumentChange::Pixels | DocumentChange::Selection | DocumentChange::Palette |
+                      DocumentChange::Positions | DocumentChange::FrameProperties));
     return ResultCode::Ok;
 }
 

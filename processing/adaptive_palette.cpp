@@ -295,10 +295,11 @@ int medianCut(std::vector<ColorRecord>& colors, PaletteEntry* palette, int count
 
 } // namespace
 
-int BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette, int count, int depth, const Callbacks& callbacks)
+AdaptivePalette BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette, int count, int depth,
+                                     const Callbacks& callbacks)
 {
     if (count < 1 || count > 256 || depth < 1 || depth > 8 || !palette)
-        return 0;
+        return {};
     ColorOctree octree(depth, count + 8);
     source.rewind();
     const uint8_t* rgb = nullptr;
@@ -309,10 +310,10 @@ int BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette, int count, 
             octree.add(rgb[0], rgb[1], rgb[2]);
         any = any || pixels > 0;
         if (callbacks.aborted())
-            return kAdaptivePaletteAborted;
+            return {0, ResultCode::Aborted};
     }
     if (!any)
-        return 0;
+        return {};
 
     std::vector<ColorRecord> colors;
     colors.reserve(size_t(octree.leafCount()));
@@ -324,9 +325,9 @@ int BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette, int count, 
     if (int(colors.size()) <= count) {
         for (size_t i = 0; i < colors.size(); ++i)
             palette[i] = PaletteEntry{colors[i].rgb[2], colors[i].rgb[1], colors[i].rgb[0], 0};
-        return int(colors.size());
+        return {int(colors.size())};
     }
-    return medianCut(colors, palette, count);
+    return {medianCut(colors, palette, count)};
 }
 
 } // namespace quill

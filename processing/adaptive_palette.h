@@ -4,15 +4,19 @@
 
 #include "core/progress.h"
 #include "core/raster_image.h"
+#include "core/result_code.h"
 #include "processing/pixel_source.h"
 
 namespace quill {
 
-// Returned by BuildAdaptivePalette when the abort callback asked to stop.
-inline constexpr int kAdaptivePaletteAborted = -1;
+// How many entries BuildAdaptivePalette made, or Aborted (count 0).
+struct AdaptivePalette {
+    int count = 0;
+    ResultCode code = ResultCode::Ok;
+};
 
 // Builds at most count (1 ... 256) entries into palette (256 entries) from the
-// opaque pixels of source, and returns how many it made: 0 when there is no
+// opaque pixels of source, and says how many it made: 0 when there is no
 // opaque pixel, count is outside 1 ... 256 or depth outside 1 ... 8 (8 is the
 // depth the conversions use). Only abort is polled, once per source row.
 //
@@ -31,7 +35,7 @@ inline constexpr int kAdaptivePaletteAborted = -1;
 //    split is cut along its widest axis (red wins ties, then green over blue)
 //    where the running count of its sorted colours first reaches half its
 //    total. Each box gives its count-weighted average colour, in rank order.
-int BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette, int count, int depth,
-                         const Callbacks& callbacks = {});
+AdaptivePalette BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette, int count, int depth,
+                                     const Callbacks& callbacks = {});
 
 } // namespace quill

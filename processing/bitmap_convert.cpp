@@ -17,15 +17,14 @@ const PaletteEntry kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
 
 // Threshold and pattern dither: white where gray exceeds the threshold of the
 // pixel's cell in an 8x8 table (all 64 cells equal for the plain threshold).
-std::unique_ptr<RasterImage> thresholdByTable(const RasterImage& source, const std::array<uint8_t, 64>& table,
-                                              ResultCode& code, const Callbacks& callbacks)
+ImageResult thresholdByTable(const RasterImage& source, const std::array<uint8_t, 64>& table,
+                             const Callbacks& callbacks)
 {
     const int width = source.width();
     const int bpp = source.bitsPerPixel();
     const std::array<uint8_t, 256> paletteGray = paletteGrays(source);
     return convertIndexRows(
-        source, 1, code, callbacks,
-        [](PaletteEntry* palette, const PaletteEntry*) { std::copy_n(kBlackWhite, 2, palette); },
+        source, 1, callbacks, [](PaletteEntry* palette, const PaletteEntry*) { std::copy_n(kBlackWhite, 2, palette); },
         [&](const uint8_t* row, const PaletteEntry*, int y, uint8_t* out) {
             unpackRowToGray(row, width, bpp, paletteGray, out);
             const uint8_t* thresholds = table.data() + (y % 8) * 8;
@@ -43,48 +42,36 @@ GrayPair ThresholdGrayPair(int level)
     return GrayPair{((level - 128) * 255) / 127, 255};
 }
 
-std::unique_ptr<RasterImage> ConvertToBitmap(const RasterImage& source, BitmapMethod method, int level,
-                                             ResultCode& code, const Callbacks& callbacks)
+ImageResult ConvertToBitmap(const RasterImage& source, BitmapMethod method, int level, const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     if (source.isEmpty() || source.bitsPerPixel() == 1)
-        return nullptr;
+        return ImageResult::none();
     level = std::clamp(level, BitmapOptions::kMinLevel, BitmapOptions::kMaxLevel);
     const GrayPair pair = ThresholdGrayPair(level);
     switch (method) {
     case BitmapMethod::Threshold: {
         std::array<uint8_t, 64> table{};
         table.fill(uint8_t(level));
-        return thresholdByTable(source, table, code, callbacks);
+        return thresholdByTable(source, table, callbacks);
     }
     case BitmapMethod::PatternDither: {
         std::array<uint8_t, 64> table{};
         const int range = (pair.light - pair.dark) % 256;
         for (size_t k = 0; k < table.size(); ++k)
             table[k] = uint8_t(M8[k] * range / 255 + pair.dark);
-        return thresholdByTable(source, table, code, callbacks);
+        return thresholdByTable(source, table, callbacks);
     }
     case BitmapMethod::ErrorDiffusion: break;
     }
     const auto dark = uint8_t(pair.dark);
     const auto light = uint8_t(pair.light);
     const PaletteEntry grays[2] = {{dark, dark, dark, 0}, {light, light, light, 0}};
-    auto result = MapToPalette(source, 2, grays, true, code, callbacks);
+    auto result = MapToPalette(source, 2, grays, true, callbacks);
     if (result) {
         ImageLock lock(*result);
         std::copy_n(kBlackWhite, 2, lock.palette());
     }
     return result;
-}
-
-std::unique_ptr<RasterImage> ConvertToBitmapWithPrompt(const RasterImage& source, ResultCode& code,
-                                                       const Callbacks& callbacks)
-{
-    code = ResultCode::Ok;
-    const auto options = promptBitmapOptions();
-    if (!options)
-        return nullptr;
-    return ConvertToBitmap(source, options->method, options->threshold, code, callbacks);
 }
 
 } // namespace quill

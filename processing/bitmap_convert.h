@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/image_result.h"
 #include "core/progress.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -24,7 +25,7 @@ struct GrayPair {
 GrayPair ThresholdGrayPair(int level);
 
 // Accepts 4, 8 and 24 bits; returns a 1-bit image with palette 0 = black,
-// 1 = white, and the source's mask as a bit mask. A 1-bit source returns null
+// 1 = white, and the source's mask as a bit mask. A 1-bit source gives none
 // with Ok (already a bitmap). The level is held to 1 ... 254. Gray is the
 // luminance (3R + 6G + B) / 10.
 //  - Threshold: white where gray > level.
@@ -33,12 +34,6 @@ GrayPair ThresholdGrayPair(int level);
 //  - ErrorDiffusion: the colours are mapped with error diffusion onto the two
 //    grays (dark, light), per channel, masked pixels skipped (MapToPalette).
 // Result codes: Ok, Aborted, Memory (see color_convert.h).
-std::unique_ptr<RasterImage> ConvertToBitmap(const RasterImage& source, BitmapMethod method, int level,
-                                             ResultCode& code, const Callbacks& callbacks = {});
-
-// The interactive form: asks the host for the stored bitmap options (the
-// "Bitmap" dialog); Cancel returns null with Ok.
-std::unique_ptr<RasterImage> ConvertToBitmapWithPrompt(const RasterImage& source, ResultCode& code,
-                                                       const Callbacks& callbacks = {});
+ImageResult ConvertToBitmap(const RasterImage& source, BitmapMethod method, int level, const Callbacks& callbacks = {});
 
 } // namespace quill

@@ -26,14 +26,7 @@ bool fitsPosition(int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 } // namespace
 
-void CanvasOptions::load(SettingsStore& settings) { sizeToFit = settings.read(settings::kCanvasSizeToFit) != 0; }
-
-void CanvasOptions::store(SettingsStore& settings) const
-{
-    settings.write(settings::kCanvasSizeToFit, sizeToFit ? 1 : 0);
-}
-
-CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHeight, const CanvasOptions& options)
+CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHeight, const CanvasRequest& request)
 {
     CanvasChange out;
     out.frames = frames;
@@ -43,12 +36,12 @@ CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHe
         out.code = ResultCode::Internal;
         return out;
     };
-    if (!options.sizeToFit) {
-        if (options.width < 1 || options.height < 1 || options.width > CanvasOptions::kMaxSide ||
-            options.height > CanvasOptions::kMaxSide)
+    if (!request.sizeToFit) {
+        if (request.width < 1 || request.height < 1 || request.width > CanvasRequest::kMaxSide ||
+            request.height > CanvasRequest::kMaxSide)
             return fail();
-        out.width = options.width;
-        out.height = options.height;
+        out.width = request.width;
+        out.height = request.height;
         out.changed = out.width != screenWidth || out.height != screenHeight;
         return out;
     }
@@ -64,7 +57,7 @@ CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHe
         return out;
     const int64_t width = all.right - all.left + 1;
     const int64_t height = all.bottom - all.top + 1;
-    if (width > CanvasOptions::kMaxSide || height > CanvasOptions::kMaxSide)
+    if (width > CanvasRequest::kMaxSide || height > CanvasRequest::kMaxSide)
         return fail();
     const int64_t dx = -all.left;
     const int64_t dy = -all.top;
@@ -87,23 +80,6 @@ CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHe
     out.height = int(height);
     out.changed = dx != 0 || dy != 0 || out.width != screenWidth || out.height != screenHeight;
     return out;
-}
-
-ResultCode ChangeDocumentCanvas(AnimatedDocument& document, const CanvasOptions& options)
-{
-    CanvasChange change = ChangeCanvas(document.frames(), document.screenWidth(), document.screenHeight(), options);
-    if (change.code != ResultCode::Ok)
-        return change.code;
-    if (!change.changed)
-        return ResultCode::Ok;
-    if (change.width > INT16_MAX || change.height > INT16_MAX)
-        return ResultCode::Internal;
-    document.recordUndo("Canvas Size Change");
-    document.frames() = std::move(change.frames);
-    document.setScreenSize(int16_t(change.width), int16_t(change.height));
-    document.setModified();
-    document.changed(true);
-    return ResultCode::Ok;
 }
 
 } // namespace quill

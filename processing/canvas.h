@@ -2,30 +2,21 @@
 // box of everything the frames show.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "core/animated_document.h"
 #include "core/frame.h"
-#include "core/host.h"
 #include "core/result_code.h"
 
 namespace quill {
 
-// The canvas dialog's record. Fields start at the current canvas size.
-class CanvasOptions final : public OptionsPrompt {
-public:
+// The canvas asked for: a typed size, or the size that fits the frames.
+struct CanvasRequest {
     static constexpr int kMaxSide = 65535; // the dialog's field range is 1 .. 65535
 
-    CanvasOptions(int startWidth, int startHeight) : width(startWidth), height(startHeight) {}
-
-    int width;
-    int height;
+    int width = 0;
+    int height = 0;
     bool sizeToFit = false; // "Size To Fit Image": the size fields are ignored
 
-    std::string title() const override { return "Canvas Size"; }
-    void load(SettingsStore& settings) override;
-    void store(SettingsStore& settings) const override;
+    static CanvasRequest typed(int width, int height) { return {width, height, false}; }
+    static CanvasRequest fit() { return {0, 0, true}; }
 };
 
 struct CanvasChange {
@@ -52,14 +43,6 @@ struct CanvasChange {
 // Internal when a typed size is out of range, or when fitting would need a
 // canvas beyond 65535 or a frame position beyond the signed 16-bit range;
 // the frames are then returned unchanged.
-CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHeight, const CanvasOptions& options);
-
-// The canvas command on a document, with the dialog's record already
-// answered: when the size or any position changes, records the undo state
-// "Canvas Size Change", installs the moved frames and the new size, marks the
-// document modified and tells the views the size changed. Ok also when
-// nothing changes (nothing is recorded); Internal when ChangeCanvas fails or
-// the new canvas exceeds what a document holds (32767).
-ResultCode ChangeDocumentCanvas(AnimatedDocument& document, const CanvasOptions& options);
+CanvasChange ChangeCanvas(const FrameList& frames, int screenWidth, int screenHeight, const CanvasRequest& request);
 
 } // namespace quill

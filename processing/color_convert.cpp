@@ -20,46 +20,41 @@ void writeGrayRamp(PaletteEntry* palette)
 
 } // namespace
 
-std::unique_ptr<RasterImage> ConvertToFullColor(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)
+ImageResult ConvertToFullColor(const RasterImage& source, const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     const int bpp = source.bitsPerPixel();
     if (source.isEmpty() || !isIndexedDepth(bpp))
-        return nullptr;
+        return ImageResult::none();
     const int width = source.width();
     return convertRows(
-        source, 24, code, callbacks, [](PaletteEntry*, const PaletteEntry*) {},
+        source, 24, callbacks, [](PaletteEntry*, const PaletteEntry*) {},
         [&](const uint8_t* in, const PaletteEntry* palette, int, uint8_t* out) {
             unpackRowToRgb(in, width, bpp, palette, out);
         });
 }
 
-std::unique_ptr<RasterImage> ConvertToGrayscale(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)
+ImageResult ConvertToGrayscale(const RasterImage& source, const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     const int bpp = source.bitsPerPixel();
     if (source.isEmpty() || (bpp == 8 && source.testGrayRamp()))
-        return nullptr;
+        return ImageResult::none();
     const int width = source.width();
     const std::array<uint8_t, 256> gray = paletteGrays(source);
     auto result = convertRows(
-        source, 8, code, callbacks, [](PaletteEntry* palette, const PaletteEntry*) { writeGrayRamp(palette); },
+        source, 8, callbacks, [](PaletteEntry* palette, const PaletteEntry*) { writeGrayRamp(palette); },
         [&](const uint8_t* in, const PaletteEntry*, int, uint8_t* out) { unpackRowToGray(in, width, bpp, gray, out); });
     if (result)
         result->testGrayRamp();
     return result;
 }
 
-std::unique_ptr<RasterImage> InvertColors(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)
+ImageResult InvertColors(const RasterImage& source, const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     if (source.isEmpty())
-        return nullptr;
+        return ImageResult::none();
     auto result = source.clone();
-    if (!result) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
+    if (!result)
+        return ImageResult::none(ResultCode::Memory);
     const int bpp = source.bitsPerPixel();
     ImageLock dst(*result);
     if (bpp == 4 || (bpp == 8 && !source.testGrayRamp())) {
@@ -70,10 +65,8 @@ std::unique_ptr<RasterImage> InvertColors(const RasterImage& source, ResultCode&
             palette[i].red = uint8_t(255 - palette[i].red);
         }
         // No rows to walk: one abort poll, and the work is done.
-        if (!finishRow(callbacks, result->height() - 1, result->height())) {
-            code = ResultCode::Aborted;
-            return nullptr;
-        }
+        if (!finishRow(callbacks, result->height() - 1, result->height()))
+            return ImageResult::none(ResultCode::Aborted);
         return result;
     }
     // Pixel bytes are complemented whole; for 1-bit rows the unused low bits
@@ -87,10 +80,8 @@ std::unique_ptr<RasterImage> InvertColors(const RasterImage& source, ResultCode&
             row[i] = uint8_t(~row[i]);
         if (spareBits)
             row[rowBytes - 1] ^= uint8_t(~lastByteFlip);
-        if (!finishRow(callbacks, y, result->height())) {
-            code = ResultCode::Aborted;
-            return nullptr;
-        }
+        if (!finishRow(callbacks, y, result->height()))
+            return ImageResult::none(ResultCode::Aborted);
     }
     return result;
 }

@@ -83,8 +83,8 @@ struct KernelRun {
 // outer ring is zero, as plain loops over samples the compiler vectorises.
 // Gives exactly what KernelRun::pixel gives there.
 template <int Divisor>
-QUILL_INLINE void innerRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int samples, int step,
-              const int* w, int offset)
+QUILL_INLINE void innerRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int samples,
+                           int step, const int* w, int offset)
 {
     const int w00 = w[6], w01 = w[7], w02 = w[8], w10 = w[11], w11 = w[12], w12 = w[13], w20 = w[16], w21 = w[17],
               w22 = w[18];
@@ -140,14 +140,9 @@ bool acceptsFilters(const RasterImage& image)
     return !image.isEmpty() && (image.bitsPerPixel() == 24 || image.testGrayRamp());
 }
 
-std::unique_ptr<RasterImage> ApplyKernel(const RasterImage& image, int filterNumber, const Callbacks& callbacks,
-                                         ResultCode* result)
+ImageResult ApplyKernel(const RasterImage& image, int filterNumber, const Callbacks& callbacks)
 {
-    auto fail = [&](ResultCode code) {
-        if (result)
-            *result = code;
-        return nullptr;
-    };
+    auto fail = [](ResultCode code) { return ImageResult::none(code); };
     if (!acceptsFilters(image))
         return fail(ResultCode::ColorMode);
     const ConvolutionKernel* kernel = kernelFor(filterNumber);
@@ -175,8 +170,6 @@ std::unique_ptr<RasterImage> ApplyKernel(const RasterImage& image, int filterNum
             return fail(ResultCode::Aborted);
         callbacks.report(y + 1, height);
     }
-    if (result)
-        *result = ResultCode::Ok;
     return out;
 }
 
@@ -240,19 +233,13 @@ bool EmbossInto(const RasterImage& source, RasterImage& copy, int azimuth, int e
     return true;
 }
 
-std::unique_ptr<RasterImage> Emboss(const RasterImage& image, int azimuth, int elevation, const Rect* region,
-                                    ResultCode* result)
+ImageResult Emboss(const RasterImage& image, int azimuth, int elevation, const Rect* region)
 {
-    ResultCode code = ResultCode::Ok;
-    std::unique_ptr<RasterImage> out;
     if (!acceptsFilters(image))
-        code = ResultCode::ColorMode;
-    else if (!(out = sameShapeCopy(image)))
-        code = ResultCode::Memory;
-    else
+        return ImageResult::none(ResultCode::ColorMode);
+    auto out = sameShapeCopy(image);
+    if (out)
         EmbossInto(image, *out, azimuth, elevation, region);
-    if (result)
-        *result = code;
     return out;
 }
 

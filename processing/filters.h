@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "core/image_result.h"
 #include "core/progress.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -36,8 +37,7 @@ bool acceptsFilters(const RasterImage& image);
 // ColorMode, an unknown number none with Internal, abort none with Aborted,
 // allocation failure none with Memory. Polls abort and reports (row, height)
 // after each row. The caller owns the result.
-std::unique_ptr<RasterImage> ApplyKernel(const RasterImage& image, int filterNumber, const Callbacks& callbacks = {},
-                                         ResultCode* result = nullptr);
+ImageResult ApplyKernel(const RasterImage& image, int filterNumber, const Callbacks& callbacks = {});
 
 // Shades one plane as a relief lit from azimuth / elevation (whole degrees,
 // 0 .. 360 and 0 .. 90). Samples are sampleStep bytes apart within a row and
@@ -57,7 +57,6 @@ bool EmbossInto(const RasterImage& source, RasterImage& copy, int azimuth, int e
 // An embossed copy (24-bit or gray; mask and palette kept), limited to the
 // region when one is given. None with ColorMode for other modes, Memory when
 // the copy cannot be made. The caller owns the result.
-std::unique_ptr<RasterImage> Emboss(const RasterImage& image, int azimuth, int elevation, const Rect* region = nullptr,
-                                    ResultCode* result = nullptr);
+ImageResult Emboss(const RasterImage& image, int azimuth, int elevation, const Rect* region = nullptr);
 
 } // namespace quill

@@ -8,15 +8,14 @@
 
 namespace quill {
 
-std::unique_ptr<RasterImage> ConvertToPaletteKind(const RasterImage& source, const PaletteEntry* palette, int count,
-                                                  DitherKind dither, ResultCode& code, const Callbacks& callbacks)
+ImageResult ConvertToPaletteKind(const RasterImage& source, const PaletteEntry* palette, int count, DitherKind dither,
+                                 const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     if (count > 256 || count <= 0)
-        return nullptr;
+        return ImageResult::none();
     if (dither == DitherKind::Pattern)
-        return count <= 16 ? PatternDither8(source, code, callbacks) : PatternDither216(source, code, callbacks);
-    return MapToPalette(source, count, palette, dither == DitherKind::Diffusion, code, callbacks);
+        return count <= 16 ? PatternDither8(source, callbacks) : PatternDither216(source, callbacks);
+    return MapToPalette(source, count, palette, dither == DitherKind::Diffusion, callbacks);
 }
 
 std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count)
@@ -32,49 +31,37 @@ std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count)
     return std::nullopt;
 }
 
-std::unique_ptr<RasterImage> ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
-                                                  const PaletteFileLoader& loadPalette, ResultCode& code,
-                                                  const Callbacks& callbacks)
+ImageResult ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
+                                 const PaletteTable* filePalette, const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     int count = options.colorCount;
     if (count > 256 || source.isEmpty())
-        return nullptr;
+        return ImageResult::none();
     if (options.dither == DitherKind::Pattern)
-        return ConvertToPaletteKind(source, nullptr, count, options.dither, code, callbacks);
+        return ConvertToPaletteKind(source, nullptr, count, options.dither, callbacks);
 
     PaletteTable palette;
     switch (options.palette) {
     case PaletteKind::FromFile:
-        if (!loadPalette || !loadPalette(palette))
-            return nullptr;
+        if (!filePalette)
+            return ImageResult::none();
+        palette = *filePalette;
         count = palette.count;
         break;
     case PaletteKind::Adaptive: {
         PixelSource pixels(1);
         pixels.add(source);
-        count = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
-        if (count == kAdaptivePaletteAborted) {
-            code = ResultCode::Aborted;
-            return nullptr;
-        }
+        const AdaptivePalette built = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
+        if (built.code != ResultCode::Ok)
+            return ImageResult::none(built.code);
+        count = built.count;
         break;
     }
     default: palette = *fixedPaletteFor(options.palette, count); break;
     }
     // The palette buffer always holds 256 entries: a stored count larger than
     // a fixed palette reads zeros, never past the table.
-    return ConvertToPaletteKind(source, palette.entries.data(), count, options.dither, code, callbacks);
-}
-
-std::unique_ptr<RasterImage> ConvertToIndexed(const RasterImage& source, const PaletteFileLoader& loadPalette,
-                                              ResultCode& code, const Callbacks& callbacks)
-{
-    code = ResultCode::Ok;
-    const auto options = promptIndexedOptions();
-    if (!options)
-        return nullptr;
-    return ConvertToIndexedWith(source, *options, loadPalette, code, callbacks);
+    return ConvertToPaletteKind(source, palette.entries.data(), count, options.dither, callbacks);
 }
 
 } // namespace quill

@@ -52,7 +52,7 @@ void mapRowDiffused(const MappingRow& row, NearestColor& nearest, const PaletteE
                     int16_t* next)
 {
     const int width = row.width;
-    int right[3] = {0, 0, 0};    // for pixel x from pixel x - 1
+    int right[3] = {0, 0, 0};     // for pixel x from pixel x - 1
     int belowLeft[3] = {0, 0, 0}; // open sum of next[x - 1]
     int below[3] = {0, 0, 0};     // open sum of next[x]
     for (int x = 0; x < width; ++x) {
@@ -92,24 +92,19 @@ void mapRowDiffused(const MappingRow& row, NearestColor& nearest, const PaletteE
 
 } // namespace
 
-std::unique_ptr<RasterImage> MapToPalette(const RasterImage& source, int count, const PaletteEntry* palette,
-                                          bool diffuse, ResultCode& code, const Callbacks& callbacks)
+ImageResult MapToPalette(const RasterImage& source, int count, const PaletteEntry* palette, bool diffuse,
+                         const Callbacks& callbacks)
 {
-    code = ResultCode::Ok;
     if (count <= 0 || source.isEmpty() || !palette)
-        return nullptr;
-    if (count > NearestColor::kMaxEntries) {
-        code = ResultCode::Internal;
-        return nullptr;
-    }
+        return ImageResult::none();
+    if (count > NearestColor::kMaxEntries)
+        return ImageResult::none(ResultCode::Internal);
     const int width = source.width();
     const int height = source.height();
     const int bits = depthForCount(count);
     auto result = RasterImage::make(width, height, bits);
-    if (!result || (source.hasMask() && !result->createMask())) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
+    if (!result || (source.hasMask() && !result->createMask()))
+        return ImageResult::none(ResultCode::Memory);
     ConstImageLock src(source);
     ImageLock dst(*result);
     if (bits <= 8)
@@ -154,10 +149,8 @@ std::unique_ptr<RasterImage> MapToPalette(const RasterImage& source, int count, 
         }
         if (source.hasMask())
             packMaskRow(opaque.data(), width, bits == 24, dst.maskRow(y));
-        if (!finishRow(callbacks, y, height)) {
-            code = ResultCode::Aborted;
-            return nullptr;
-        }
+        if (!finishRow(callbacks, y, height))
+            return ImageResult::none(ResultCode::Aborted);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/image_result.h"
 #include "core/progress.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -28,9 +29,9 @@ namespace quill {
 //
 // Mask: the result gets a mask of its own kind (byte 255/0 for 24 bits, bit
 // otherwise); a transparent source pixel stays 0 and neither takes nor gives
-// error. Returns null with Ok when count <= 0; Internal when count exceeds
+// error. None with Ok when count <= 0; with Internal when count exceeds
 // 65535; Memory, Aborted (polled once per row, with progress) as usual.
-std::unique_ptr<RasterImage> MapToPalette(const RasterImage& source, int count, const PaletteEntry* palette,
-                                          bool diffuse, ResultCode& code, const Callbacks& callbacks = {});
+ImageResult MapToPalette(const RasterImage& source, int count, const PaletteEntry* palette, bool diffuse,
+                         const Callbacks& callbacks = {});
 
 } // namespace quill

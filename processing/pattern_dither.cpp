@@ -46,15 +46,13 @@ inline uint8_t cornerIndex(int threshold, int r, int g, int b)
 // Runs a row function over every row into a new image of the given depth
 // whose palette is first the fixed one, then the source's kept entries.
 template <class RowFunction>
-std::unique_ptr<RasterImage> ditherRows(const RasterImage& source, int bits, const PaletteEntry* fixed, int fixedCount,
-                                        int keptEntries, ResultCode& code, const Callbacks& callbacks,
-                                        RowFunction rowFunction)
+ImageResult ditherRows(const RasterImage& source, int bits, const PaletteEntry* fixed, int fixedCount, int keptEntries,
+                       const Callbacks& callbacks, RowFunction rowFunction)
 {
-    code = ResultCode::Ok;
     if (source.isEmpty())
-        return nullptr;
+        return ImageResult::none();
     return convertIndexRows(
-        source, bits, code, callbacks,
+        source, bits, callbacks,
         [&](PaletteEntry* palette, const PaletteEntry* sourcePalette) {
             std::copy_n(fixed, fixedCount, palette);
             std::copy_n(sourcePalette, keptEntries, palette);
@@ -64,12 +62,12 @@ std::unique_ptr<RasterImage> ditherRows(const RasterImage& source, int bits, con
 
 } // namespace
 
-std::unique_ptr<RasterImage> PatternDither8(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)
+ImageResult PatternDither8(const RasterImage& source, const Callbacks& callbacks)
 {
     const int bpp = source.bitsPerPixel();
     const int width = source.width();
     std::vector<uint8_t> rgb(bpp == 24 || bpp == 1 ? 0 : size_t(width) * 3);
-    return ditherRows(source, 4, Corners8.data(), 8, bpp == 1 ? 2 : 0, code, callbacks,
+    return ditherRows(source, 4, Corners8.data(), 8, bpp == 1 ? 2 : 0, callbacks,
                       [&](const uint8_t* row, const PaletteEntry* palette, int y, uint8_t* out) {
                           if (bpp == 1) {
                               unpackIndexRow(row, width, 1, out);
@@ -86,14 +84,14 @@ std::unique_ptr<RasterImage> PatternDither8(const RasterImage& source, ResultCod
                       });
 }
 
-std::unique_ptr<RasterImage> PatternDither216(const RasterImage& source, ResultCode& code, const Callbacks& callbacks)
+ImageResult PatternDither216(const RasterImage& source, const Callbacks& callbacks)
 {
     const int bpp = source.bitsPerPixel();
     const int width = source.width();
     const bool keepsIndices = bpp == 1 || bpp == 4;
     static const CubeLevels levels;
     std::vector<uint8_t> rgb(bpp == 8 ? size_t(width) * 3 : 0);
-    return ditherRows(source, 8, Cube216.data(), 216, keepsIndices ? (1 << bpp) : 0, code, callbacks,
+    return ditherRows(source, 8, Cube216.data(), 216, keepsIndices ? (1 << bpp) : 0, callbacks,
                       [&](const uint8_t* row, const PaletteEntry* palette, int y, uint8_t* out) {
                           if (keepsIndices) {
                               unpackIndexRow(row, width, bpp, out);

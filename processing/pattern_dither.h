@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/image_result.h"
 #include "core/progress.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -14,8 +15,7 @@ namespace quill {
 // of the pixel's cell is below the value; index = 4 bitR + 2 bitG + bitB.
 // A 1-bit source keeps its indices and its two palette entries (as entries
 // 0 and 1). The mask is copied (bit mask). Abort and progress once per row.
-std::unique_ptr<RasterImage> PatternDither8(const RasterImage& source, ResultCode& code,
-                                            const Callbacks& callbacks = {});
+ImageResult PatternDither8(const RasterImage& source, const Callbacks& callbacks = {});
 
 // Accepts 1, 4, 8 and 24 bits; returns an 8-bit image on Cube216 (entries
 // 216 ... 255 zero). Per channel v the level is v / 51, plus one where the
@@ -23,7 +23,6 @@ std::unique_ptr<RasterImage> PatternDither8(const RasterImage& source, ResultCod
 // + 6 levelG + levelB. A 1- or 4-bit source keeps its indices and its 2 or 16
 // palette entries (written over the first cube entries). The mask is copied
 // (bit mask). Abort and progress once per row.
-std::unique_ptr<RasterImage> PatternDither216(const RasterImage& source, ResultCode& code,
-                                              const Callbacks& callbacks = {});
+ImageResult PatternDither216(const RasterImage& source, const Callbacks& callbacks = {});
 
 } // namespace quill

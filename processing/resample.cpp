@@ -427,14 +427,10 @@ bool acceptsFilteredResize(const RasterImage& image)
     return !image.isEmpty() && (image.bitsPerPixel() == 24 || image.testGrayRamp());
 }
 
-std::unique_ptr<RasterImage> ResizeFiltered(const RasterImage& image, int newWidth, int newHeight,
-                                            ResampleMethod method, const Callbacks& callbacks, ResultCode* result)
+ImageResult ResizeFiltered(const RasterImage& image, int newWidth, int newHeight, ResampleMethod method,
+                           const Callbacks& callbacks)
 {
-    auto fail = [&](ResultCode code) {
-        if (result)
-            *result = code;
-        return nullptr;
-    };
+    auto fail = [](ResultCode code) { return ImageResult::none(code); };
     if (!acceptsFilteredResize(image))
         return fail(ResultCode::ColorMode);
     if (method == ResampleMethod::Nearest || filterSupport(method) == 0 || newWidth < 1 || newHeight < 1 ||
@@ -461,48 +457,7 @@ std::unique_ptr<RasterImage> ResizeFiltered(const RasterImage& image, int newWid
                       : runGray(image, sourceLock, *out, method, callbacks);
     if (code != ResultCode::Ok)
         return fail(code);
-    if (result)
-        *result = ResultCode::Ok;
     return out;
-}
-
-// ---------------------------------------------------------------------------
-
-void ResizeOptions::setWidth(int value)
-{
-    width = value;
-    if (keepAspect && startWidth_ > 0)
-        height = int(int64_t(value) * startHeight_ / startWidth_);
-}
-
-void ResizeOptions::setHeight(int value)
-{
-    height = value;
-    if (keepAspect && startHeight_ > 0)
-        width = int(int64_t(value) * startWidth_ / startHeight_);
-}
-
-void ResizeOptions::setKeepAspect(bool on)
-{
-    keepAspect = on;
-    if (on) {
-        width = startWidth_;
-        height = startHeight_;
-    }
-}
-
-void ResizeOptions::load(SettingsStore& settings)
-{
-    keepAspect = settings.read(settings::kResizeKeepAspect) != 0;
-    const int stored = settings.read(settings::kResizeMethod);
-    method = methodChoice_ && stored >= 0 && stored <= 4 ? ResampleMethod(stored) : ResampleMethod::Nearest;
-}
-
-void ResizeOptions::store(SettingsStore& settings) const
-{
-    settings.write(settings::kResizeKeepAspect, keepAspect ? 1 : 0);
-    if (methodChoice_)
-        settings.write(settings::kResizeMethod, int(method));
 }
 
 } // namespace quill

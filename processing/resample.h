@@ -2,10 +2,7 @@
 // filter kernels, in two separable passes (horizontal, then vertical).
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "core/host.h"
+#include "core/image_result.h"
 #include "core/progress.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -45,46 +42,7 @@ bool acceptsFilteredResize(const RasterImage& image);
 // Aborted; failed allocation none with Memory. Progress is a running count of
 // passes' steps (source rows, then output columns), reported at every fourth
 // step against newWidth + source height. The caller owns the result.
-std::unique_ptr<RasterImage> ResizeFiltered(const RasterImage& image, int newWidth, int newHeight,
-                                            ResampleMethod method, const Callbacks& callbacks = {},
-                                            ResultCode* result = nullptr);
-
-// The resize dialog's record. The fields start at the image's size; the
-// aspect-ratio link is computed from that starting size.
-class ResizeOptions final : public OptionsPrompt {
-public:
-    static constexpr int kMaxSide = 65530; // the dialog's field range is 0 .. 65530
-
-    ResizeOptions(int startWidth, int startHeight, bool methodChoice)
-        : width(startWidth), height(startHeight), startWidth_(startWidth), startHeight_(startHeight),
-          methodChoice_(methodChoice)
-    {
-    }
-
-    int width;
-    int height;
-    bool keepAspect = true;
-    ResampleMethod method = ResampleMethod::Nearest;
-
-    // Typing in one field updates the other while the aspect ratio is kept
-    // (integer division by the starting size).
-    void setWidth(int value);
-    void setHeight(int value);
-    // Turning the aspect-ratio box on restores the starting size.
-    void setKeepAspect(bool on);
-    // Whether the image allowed a method choice; otherwise it is Nearest.
-    bool methodChoice() const { return methodChoice_; }
-
-    std::string title() const override { return "Resize image"; }
-    void load(SettingsStore& settings) override;
-    // Stores the aspect-ratio link always, the method only when the image
-    // allowed a choice.
-    void store(SettingsStore& settings) const override;
-
-private:
-    int startWidth_;
-    int startHeight_;
-    bool methodChoice_;
-};
+ImageResult ResizeFiltered(const RasterImage& image, int newWidth, int newHeight, ResampleMethod method,
+                           const Callbacks& callbacks = {});
 
 } // namespace quill

@@ -64,15 +64,15 @@ void samplePlane(const uint8_t* src, int srcRowBytes, int srcHeight, uint8_t* ds
 
 } // namespace
 
-std::unique_ptr<RasterImage> ResizeNearest(const RasterImage& image, int newWidth, int newHeight)
+ImageResult ResizeNearest(const RasterImage& image, int newWidth, int newHeight)
 {
     if (image.isEmpty() || newWidth < 1 || newHeight < 1 || newWidth > RasterImage::kMaxSide ||
         newHeight > RasterImage::kMaxSide)
-        return nullptr;
+        return ImageResult::none(ResultCode::Internal);
     const int bits = image.bitsPerPixel();
     auto result = RasterImage::make(newWidth, newHeight, bits);
     if (!result || (image.hasMask() && !result->createMask()))
-        return nullptr;
+        return ImageResult::none(ResultCode::Memory);
     const std::vector<int> columns = sourceColumns(image.width(), newWidth);
     ConstImageLock src(image);
     ImageLock dst(*result);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/image_result.h"
 #include "core/raster_image.h"
 
 namespace quill {
@@ -17,8 +18,9 @@ namespace quill {
 //
 // Accepts every depth (1, 4, 8, 24); the palette is copied. A mask (bits, or
 // opacity bytes for 24-bit images) is sampled the same way. The input is not
-// modified; the caller owns the result. Null when a requested side is below 1
-// or above 32767, the image is empty, or memory runs out.
-std::unique_ptr<RasterImage> ResizeNearest(const RasterImage& image, int newWidth, int newHeight);
+// modified; the caller owns the result. None with Internal when a requested
+// side is below 1 or above 32767 or the image is empty, with Memory when
+// memory runs out.
+ImageResult ResizeNearest(const RasterImage& image, int newWidth, int newHeight);
 
 } // namespace quill

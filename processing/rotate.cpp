@@ -293,15 +293,15 @@ int normalizeAngle(long long degrees)
     return int(degrees % 360);
 }
 
-std::unique_ptr<RasterImage> RotateQuarter(const RasterImage& image, int degrees)
+ImageResult RotateQuarter(const RasterImage& image, int degrees)
 {
     if ((degrees != 90 && degrees != 180 && degrees != 270) || image.isEmpty())
-        return nullptr;
+        return ImageResult::none(ResultCode::Internal);
     const int width = image.width(), height = image.height();
     auto out = degrees == 180 ? makeLike(image, width, height, image.hasMask())
                               : makeLike(image, height, width, image.hasMask());
     if (!out)
-        return nullptr;
+        return ImageResult::none(ResultCode::Memory);
     ConstImageLock in(image);
     ImageLock lock(*out);
     turnPlane({in.pixels(), image.rowBytes(), image.bitsPerPixel()}, width, height,
@@ -312,13 +312,13 @@ std::unique_ptr<RasterImage> RotateQuarter(const RasterImage& image, int degrees
     return out;
 }
 
-std::unique_ptr<RasterImage> FlipImage(const RasterImage& image, int axes)
+ImageResult FlipImage(const RasterImage& image, int axes)
 {
     if (image.isEmpty())
-        return nullptr;
+        return ImageResult::none(ResultCode::Internal);
     auto out = makeLike(image, image.width(), image.height(), image.hasMask());
     if (!out)
-        return nullptr;
+        return ImageResult::none(ResultCode::Memory);
     ConstImageLock in(image);
     ImageLock lock(*out);
     flipPlane({in.pixels(), image.rowBytes(), image.bitsPerPixel()}, image.width(), image.height(),
@@ -329,49 +329,41 @@ std::unique_ptr<RasterImage> FlipImage(const RasterImage& image, int axes)
     return out;
 }
 
-std::unique_ptr<RasterImage> RotateImage(const RasterImage& image, long long degrees, ResultCode* result)
+ImageResult RotateImage(const RasterImage& image, long long degrees)
 {
-    auto finish = [&](std::unique_ptr<RasterImage> out, ResultCode code) {
-        if (result)
-            *result = code;
-        return out;
-    };
     if (image.isEmpty())
-        return finish(nullptr, ResultCode::Internal);
+        return ImageResult::none(ResultCode::Internal);
     const int angle = normalizeAngle(degrees);
-    if (angle == 90 || angle == 180 || angle == 270) {
-        auto out = RotateQuarter(image, angle);
-        const ResultCode code = out ? ResultCode::Ok : ResultCode::Memory;
-        return finish(std::move(out), code);
-    }
+    if (angle == 90 || angle == 180 || angle == 270)
+        return RotateQuarter(image, angle);
     // The result is trimmed to its opaque pixels. Finding their bounds first
     // lets the pixels go straight into an image of the trimmed size, so no
     // untrimmed copy is ever held.
     const Rotation r = planRotation(image.width(), image.height(), angle);
     if (r.width > RasterImage::kMaxSide || r.height > RasterImage::kMaxSide)
-        return finish(nullptr, ResultCode::Memory);
+        return ImageResult::none(ResultCode::Memory);
     ConstImageLock in(image);
     std::unique_ptr<RasterImage> out;
     if (image.bitsPerPixel() == 24) {
         const BilinearSampler sampler{in, r, image.width(), image.height(), image.hasMask()};
         const Rect b = opaqueBounds(sampler, r, 1.0);
         if (b.right <= b.left)
-            return finish(nullptr, ResultCode::Ok);
+            return ImageResult::none();
         if (!(out = makeLike(image, b.right - b.left, b.bottom - b.top, true)))
-            return finish(nullptr, ResultCode::Memory);
+            return ImageResult::none(ResultCode::Memory);
         ImageLock lock(*out);
         fillFullColor(sampler, r, b, lock);
     } else {
         const NearestSampler sampler{in, r, image.width(), image.height(), image.bitsPerPixel(), image.hasMask()};
         const Rect b = opaqueBounds(sampler, r, 0.5);
         if (b.right <= b.left)
-            return finish(nullptr, ResultCode::Ok);
+            return ImageResult::none();
         if (!(out = makeLike(image, b.right - b.left, b.bottom - b.top, true)))
-            return finish(nullptr, ResultCode::Memory);
+            return ImageResult::none(ResultCode::Memory);
         ImageLock lock(*out);
         fillIndexed(sampler, r, b, lock);
     }
-    return finish(std::move(out), ResultCode::Ok);
+    return out;
 }
 
 Placement keepCentre(int left, int top, int oldWidth, int oldHeight, int newWidth, int newHeight)
@@ -379,18 +371,6 @@ Placement keepCentre(int left, int top, int oldWidth, int oldHeight, int newWidt
     const int centreX = left + oldWidth / 2;
     const int centreY = top + oldHeight / 2;
     return {centreX - newWidth / 2, centreY - newHeight / 2};
-}
-
-void RotateOptions::load(SettingsStore& settings)
-{
-    clockwise = settings.read(settings::kRotateDirection) != 0;
-    angle = std::clamp(settings.read(settings::kRotateAngle), 0, 360);
-}
-
-void RotateOptions::store(SettingsStore& settings) const
-{
-    settings.write(settings::kRotateDirection, clockwise ? 1 : 0);
-    settings.write(settings::kRotateAngle, angle);
 }
 
 } // namespace quill

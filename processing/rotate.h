@@ -1,12 +1,8 @@
 // Rotation by quarter turns or by any whole number of degrees, and mirroring.
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "core/host.h"
+#include "core/image_result.h"
 #include "core/raster_image.h"
-#include "core/result_code.h"
 
 namespace quill {
 
@@ -20,8 +16,9 @@ int normalizeAngle(long long degrees);
 // general result always has a mask (opaque where the source covered it) and is
 // trimmed to its opaque pixels; when none stays opaque the result is none
 // with Ok. Any colour mode. Memory when the result cannot be allocated
-// (including a rotated size beyond 32767). The caller owns the result.
-std::unique_ptr<RasterImage> RotateImage(const RasterImage& image, long long degrees, ResultCode* result = nullptr);
+// (including a rotated size beyond 32767), Internal for an empty image. The
+// caller owns the result.
+ImageResult RotateImage(const RasterImage& image, long long degrees);
 
 // Exact quarter turns, clockwise; pixels and mask move without arithmetic:
 //
@@ -30,9 +27,10 @@ std::unique_ptr<RasterImage> RotateImage(const RasterImage& image, long long deg
 //       d e f               e b              c b a            b e
 //                           f c                               a d
 //
-// Only 90, 180 and 270; any other angle, or an allocation failure, gives none.
-// Any colour mode; the palette is copied. The caller owns the result.
-std::unique_ptr<RasterImage> RotateQuarter(const RasterImage& image, int degrees);
+// Only 90, 180 and 270: any other angle gives none with Internal, an
+// allocation failure none with Memory. Any colour mode; the palette is
+// copied. The caller owns the result.
+ImageResult RotateQuarter(const RasterImage& image, int degrees);
 
 namespace flip {
 inline constexpr int kVertical = 1;   // reverse the order of rows
@@ -41,9 +39,9 @@ inline constexpr int kHorizontal = 2; // reverse the pixels within each row
 
 // A mirrored copy: rows reversed for kVertical, pixels within rows reversed
 // for kHorizontal (both: a half turn). The mask is mirrored the same way.
-// Any colour mode; none only when the copy cannot be allocated. The caller
-// owns the result.
-std::unique_ptr<RasterImage> FlipImage(const RasterImage& image, int axes);
+// Any colour mode; none with Memory when the copy cannot be allocated
+// (Internal for an empty image). The caller owns the result.
+ImageResult FlipImage(const RasterImage& image, int axes);
 
 // Where a rotated image goes so that its centre stays put: new left = old
 // centre x - new width / 2, new top = old centre y - new height / 2, the
@@ -53,19 +51,5 @@ struct Placement {
     int top = 0;
 };
 Placement keepCentre(int left, int top, int oldWidth, int oldHeight, int newWidth, int newHeight);
-
-// The rotate dialog's record: direction and angle 0 .. 360.
-class RotateOptions final : public OptionsPrompt {
-public:
-    bool clockwise = true;
-    int angle = 0;
-
-    // The angle handed to the rotation: negated for counter-clockwise.
-    int signedAngle() const { return clockwise ? angle : -angle; }
-
-    std::string title() const override { return "Rotate"; }
-    void load(SettingsStore& settings) override;
-    void store(SettingsStore& settings) const override;
-};
 
 } // namespace quill

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/image_result.h"
 #include "core/progress.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -18,43 +19,38 @@ namespace quill {
 // writePalette(resultPalette, sourcePalette) fill its palette, then fills every
 // row with writeRow(sourceRow, sourcePalette, y, resultRow), polling abort and
 // reporting progress once per row, and copies the source's mask
-// (CopyMaskInto). Sets code to Ok, Memory or Aborted; null unless Ok.
+// (CopyMaskInto). The image, or none with Memory or Aborted.
 template <class PaletteWriter, class RowWriter>
-std::unique_ptr<RasterImage> convertRows(const RasterImage& source, int bitsPerPixel, ResultCode& code,
-                                         const Callbacks& callbacks, PaletteWriter writePalette, RowWriter writeRow)
+ImageResult convertRows(const RasterImage& source, int bitsPerPixel, const Callbacks& callbacks,
+                        PaletteWriter writePalette, RowWriter writeRow)
 {
     const int height = source.height();
     auto result = RasterImage::make(source.width(), height, bitsPerPixel);
-    if (!result) {
-        code = ResultCode::Memory;
-        return nullptr;
-    }
+    if (!result)
+        return ImageResult::none(ResultCode::Memory);
     {
         ConstImageLock src(source);
         ImageLock dst(*result);
         writePalette(dst.palette(), src.palette());
         for (int y = 0; y < height; ++y) {
             writeRow(src.row(y), src.palette(), y, dst.row(y));
-            if (!finishRow(callbacks, y, height)) {
-                code = ResultCode::Aborted;
-                return nullptr;
-            }
+            if (!finishRow(callbacks, y, height))
+                return ImageResult::none(ResultCode::Aborted);
         }
     }
-    code = CopyMaskInto(source, *result, callbacks);
-    return code == ResultCode::Ok ? std::move(result) : nullptr;
+    const ResultCode code = CopyMaskInto(source, *result, callbacks);
+    return ImageResult(std::move(result), code);
 }
 
 // convertRows for a 1-, 4- or 8-bit result whose rows are made as one index
 // byte per pixel: writeIndices(sourceRow, sourcePalette, y, indices[width]).
 template <class PaletteWriter, class IndexWriter>
-std::unique_ptr<RasterImage> convertIndexRows(const RasterImage& source, int bitsPerPixel, ResultCode& code,
-                                              const Callbacks& callbacks, PaletteWriter writePalette,
-                                              IndexWriter writeIndices)
+ImageResult convertIndexRows(const RasterImage& source, int bitsPerPixel, const Callbacks& callbacks,
+                             PaletteWriter writePalette, IndexWriter writeIndices)
 {
     const int width = source.width();
     std::vector<uint8_t> indices(static_cast<size_t>(width));
-    return convertRows(source, bitsPerPixel, code, callbacks, writePalette,
+    return convertRows(source, bitsPerPixel, callbacks, writePalette,
                        [&](const uint8_t* row, const PaletteEntry* palette, int y, uint8_t* out) {
                            writeIndices(row, palette, y, indices.data());
                            packIndexRow(indices.data(), width, bitsPerPixel, out);

@@ -78,20 +78,15 @@ ResultCode ApplyToneTable(const RasterImage& source, RasterImage& copy, const To
     return ResultCode::Ok;
 }
 
-std::unique_ptr<RasterImage> AdjustBrightnessContrast(const RasterImage& image, int brightness, int contrast,
-                                                      ResultCode* result)
+ImageResult AdjustBrightnessContrast(const RasterImage& image, int brightness, int contrast)
 {
-    ResultCode code = acceptsToneTable(image) ? ResultCode::Ok : ResultCode::ColorMode;
-    std::unique_ptr<RasterImage> out;
-    if (code == ResultCode::Ok && !(out = image.clone()))
-        code = ResultCode::Memory;
-    if (out)
-        code = ApplyToneTable(image, *out, BuildToneTable(brightness, contrast));
-    if (code != ResultCode::Ok)
-        out.reset();
-    if (result)
-        *result = code;
-    return out;
+    if (!acceptsToneTable(image))
+        return ImageResult::none(ResultCode::ColorMode);
+    auto out = image.clone();
+    if (!out)
+        return ImageResult::none(ResultCode::Memory);
+    const ResultCode code = ApplyToneTable(image, *out, BuildToneTable(brightness, contrast));
+    return ImageResult(std::move(out), code);
 }
 
 ToneTable BuildMaskScale(int level)
@@ -109,13 +104,13 @@ ToneTable BuildMaskScale(int level)
     return table;
 }
 
-std::unique_ptr<RasterImage> makeTransparencyCopy(const RasterImage& source)
+ImageResult makeTransparencyCopy(const RasterImage& source)
 {
     if (source.isEmpty() || source.bitsPerPixel() != 24)
-        return nullptr;
+        return ImageResult::none(ResultCode::ColorMode);
     auto copy = source.clone();
     if (!copy || (!copy->hasMask() && !copy->createMask()))
-        return nullptr;
+        return ImageResult::none(ResultCode::Memory);
     if (!source.hasMask()) {
         ImageLock lock(*copy);
         std::memset(lock.mask(), 255, size_t(copy->maskRowBytes()) * size_t(copy->height()));
@@ -147,21 +142,13 @@ ResultCode ApplyTransparency(const RasterImage& source, RasterImage& copy, int l
     return ResultCode::Ok;
 }
 
-std::unique_ptr<RasterImage> AdjustTransparency(const RasterImage& image, int level, ResultCode* result)
+ImageResult AdjustTransparency(const RasterImage& image, int level)
 {
-    ResultCode code = ResultCode::Ok;
-    std::unique_ptr<RasterImage> out;
-    if (image.isEmpty() || image.bitsPerPixel() != 24)
-        code = ResultCode::ColorMode;
-    else if (!(out = makeTransparencyCopy(image)))
-        code = ResultCode::Memory;
-    else
-        code = ApplyTransparency(image, *out, level);
-    if (code != ResultCode::Ok)
-        out.reset();
-    if (result)
-        *result = code;
-    return out;
+    ImageResult out = makeTransparencyCopy(image);
+    if (!out)
+        return out;
+    const ResultCode code = ApplyTransparency(image, *out, level);
+    return ImageResult(out.take(), code);
 }
 
 } // namespace quill

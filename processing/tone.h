@@ -6,12 +6,11 @@
 // inside a region (the part the preview shows).
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <memory>
-
+#include "core/image_result.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
+#include <array>
+#include <cstdint>
 
 namespace quill {
 
@@ -40,8 +39,7 @@ ResultCode ApplyToneTable(const RasterImage& source, RasterImage& copy, const To
 
 // A copy with brightness and contrast applied; none with the code of
 // ApplyToneTable, or Memory. The caller owns the result.
-std::unique_ptr<RasterImage> AdjustBrightnessContrast(const RasterImage& image, int brightness, int contrast,
-                                                      ResultCode* result = nullptr);
+ImageResult AdjustBrightnessContrast(const RasterImage& image, int brightness, int contrast);
 
 // The transparency slider's mask table for level 0 .. 128 (64 leaves a mask
 // as it is): 0 stays 0, so hidden pixels never appear; below 64 every value
@@ -50,9 +48,9 @@ std::unique_ptr<RasterImage> AdjustBrightnessContrast(const RasterImage& image, 
 ToneTable BuildMaskScale(int level);
 
 // The working copy of a transparency preview: a copy of a 24-bit image with
-// a byte mask (all 255 when the source has none). None for other modes or on
-// allocation failure.
-std::unique_ptr<RasterImage> makeTransparencyCopy(const RasterImage& source);
+// a byte mask (all 255 when the source has none). None with ColorMode for
+// other modes, with Memory on allocation failure.
+ImageResult makeTransparencyCopy(const RasterImage& source);
 
 // Recomputes the copy's mask from the source at the level (only inside the
 // region, when given): a source without a mask gives every value
@@ -64,6 +62,6 @@ ResultCode ApplyTransparency(const RasterImage& source, RasterImage& copy, int l
 // A copy with the transparency applied (always with a byte mask); the
 // caller decides what a wholly opaque or wholly transparent mask means.
 // None with the code of ApplyTransparency, or Memory. The caller owns the result.
-std::unique_ptr<RasterImage> AdjustTransparency(const RasterImage& image, int level, ResultCode* result = nullptr);
+ImageResult AdjustTransparency(const RasterImage& image, int level);
 
 } // namespace quill

@@ -110,16 +110,14 @@ ImageRef reduceToIndexed(const RasterImage& image, const Callbacks& callbacks, R
     PixelSource source(1);
     source.add(image);
     PaletteEntry palette[256] = {};
-    int count = BuildAdaptivePalette(source, palette, 256, 8, callbacks);
-    if (count == kAdaptivePaletteAborted) {
-        result = ResultCode::Aborted;
+    const AdaptivePalette built = BuildAdaptivePalette(source, palette, 256, 8, callbacks);
+    if (built.code != ResultCode::Ok) {
+        result = built.code;
         return nullptr;
     }
-    count = std::max(count, 1);
-    ImageRef mapped = MapToPalette(image, count, palette, true, result, callbacks);
-    if (!mapped && result == ResultCode::Ok)
-        result = ResultCode::Memory;
-    return mapped;
+    ImageResult mapped = MapToPalette(image, std::max(built.count, 1), palette, true, callbacks);
+    result = mapped.code;
+    return mapped.take();
 }
 
 } // namespace

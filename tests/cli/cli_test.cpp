@@ -1,19 +1,15 @@
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "formats/image_file.h"
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
 #include "processing/rotate.h"
+#include "tests/cli/run_quill.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace quill {
 namespace {
@@ -21,37 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::fileText;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testing::Outcome;
 
-// Runs quill with the arguments, stdout and stderr taken into files.
 Outcome quill(const testing::TempDir& dir, std::vector<std::string> args)
 {
-    args.insert(args.begin(), QUILL_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const fs::path out = dir / "stdout.txt";
-    const fs::path err = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = fileText(out);
-    run.err = fileText(err);
-    return run;
+    return testing::runQuill(dir, std::move(args));
 }
 
 ImageRef readBack(const fs::path& path)
@@ -275,6 +245,43 @@ TEST_F(Cli, EditAppliesOperationsInOrder)
     EXPECT_EQ(blur.exitCode, 1);
     EXPECT_NE(blur.err.find("8-bit indexed colour"), std::string::npos) << blur.err;
     EXPECT_FALSE(fs::exists(refused));
+}
+
+TEST_F(Cli, EditSetsDelaysLoopAndExpandsChosenFrames)
+{
+    const fs::path anim = dir / "anim.gif";
+    {
+        ImageFileRequest request;
+        request.fileName = anim;
+        for (int i = 0; i < 3; ++i) {
+            Frame f;
+            f.image = testing::makePatternImage(6, 5, 8, uint32_t(i + 1));
+            f.left = int16_t(2 * i);
+            f.delay = 10;
+            request.frames.push_back(f);
+        }
+        request.screenWidth = 10;
+        request.screenHeight = 5;
+        ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
+    }
+    const fs::path out = dir / "out.gif";
+    Outcome run = quill(dir, {"edit", anim.string(), "-o", out.string(), "--frames", "1-2", "--delay", "7", "--loop",
+                              "3", "--frames", "2", "--flip", "h"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = quill(dir, {"info", out.string()});
+    EXPECT_NE(run.out.find("loop 3"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 0: 6x5 8-bit at 0,0, delay 0.10s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 2: 6x5 8-bit at 4,0, delay 0.07s"), std::string::npos) << run.out;
+
+    run = quill(dir, {"edit", anim.string(), "-o", out.string(), "--overwrite", "--expand", "--loop", "none"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = quill(dir, {"info", out.string()});
+    EXPECT_NE(run.out.find("no loop"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 2: 10x5"), std::string::npos) << "frame 2 shows the frames before it: " << run.out;
+
+    run = quill(dir, {"edit", anim.string(), "-o", out.string(), "--overwrite", "--frames", "3", "--invert"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("there is no frame 3 (the file has 3 frames)"), std::string::npos) << run.err;
 }
 
 TEST_F(Cli, UsageErrorsAndHelp)

@@ -91,12 +91,13 @@ TEST(ColorFlags, RefusesWhatDoesNotFit)
     EXPECT_EQ(parse({"--resize", "5"}, flags), "not mine: --resize");
 }
 
-FrameList twoFramesSharing(const ImageRef& image)
+// Two frames showing the same image.
+void loadTwoFrames(AnimatedDocument& document, const ImageRef& image, const ImageRef& second = nullptr)
 {
     FrameList frames(2);
     frames[0].image = image;
-    frames[1].image = image;
-    return frames;
+    frames[1].image = second ? second : image;
+    document.load({int16_t(image->width()), int16_t(image->height()), std::move(frames), 0});
 }
 
 TEST(ColorFlags, ConvertsEveryFrameIntoNewImages)
@@ -115,10 +116,11 @@ TEST(ColorFlags, ConvertsEveryFrameIntoNewImages)
     for (const auto& c : cases) {
         ColorModeFlags flags;
         ASSERT_EQ(parse(c.words, flags), "");
-        FrameList frames = twoFramesSharing(photo);
-        ASSERT_EQ(applyColorMode(frames, flags), ResultCode::Ok);
-        EXPECT_EQ(frames[0].image, frames[1].image); // converted once, still shared
-        for (const Frame& frame : frames) {
+        AnimatedDocument document;
+        loadTwoFrames(document, photo);
+        ASSERT_EQ(applyColorMode(document, flags), ResultCode::Ok);
+        EXPECT_TRUE(testing::sameImage(*document.frames()[0].image, *document.frames()[1].image));
+        for (const Frame& frame : document.frames()) {
             ASSERT_NE(frame.image, photo);
             EXPECT_EQ(frame.image->bitsPerPixel(), c.depth) << c.words[1];
             EXPECT_TRUE(frame.image->hasMask());
@@ -128,9 +130,10 @@ TEST(ColorFlags, ConvertsEveryFrameIntoNewImages)
     // Frames already in the mode keep their image.
     ColorModeFlags rgb;
     ASSERT_EQ(parse({"--mode", "rgb"}, rgb), "");
-    FrameList frames = twoFramesSharing(photo);
-    ASSERT_EQ(applyColorMode(frames, rgb), ResultCode::Ok);
-    EXPECT_EQ(frames[0].image, photo);
+    AnimatedDocument document;
+    loadTwoFrames(document, photo);
+    ASSERT_EQ(applyColorMode(document, rgb), ResultCode::Ok);
+    EXPECT_EQ(document.frames()[0].image, photo);
 }
 
 TEST(ColorFlags, PaletteFilesAndFailures)
@@ -143,15 +146,16 @@ TEST(ColorFlags, PaletteFilesAndFailures)
 
     ColorModeFlags flags;
     ASSERT_EQ(parse({"--mode", "indexed", "--palette", (dir / "corners.pal").string(), "--dither", "none"}, flags), "");
-    FrameList frames = twoFramesSharing(photo);
-    ASSERT_EQ(applyColorMode(frames, flags), ResultCode::Ok);
-    EXPECT_EQ(frames[0].image->bitsPerPixel(), 4);
-    EXPECT_EQ(testing::toRgb(*frames[0].image), testing::toRgb(*frames[1].image));
+    AnimatedDocument document;
+    loadTwoFrames(document, photo);
+    ASSERT_EQ(applyColorMode(document, flags), ResultCode::Ok);
+    EXPECT_EQ(document.frames()[0].image->bitsPerPixel(), 4);
+    EXPECT_EQ(testing::toRgb(*document.frames()[0].image), testing::toRgb(*document.frames()[1].image));
 
     flags.paletteFile = dir / "missing.pal";
-    frames = twoFramesSharing(photo);
-    EXPECT_EQ(applyColorMode(frames, flags), ResultCode::Reported);
-    EXPECT_EQ(frames[0].image, photo);
+    loadTwoFrames(document, photo);
+    EXPECT_EQ(applyColorMode(document, flags), ResultCode::Reported);
+    EXPECT_EQ(document.frames()[0].image, photo);
     ASSERT_FALSE(host.messages().empty());
     EXPECT_NE(host.messages().back().find("missing.pal"), std::string::npos);
 
@@ -161,11 +165,10 @@ TEST(ColorFlags, PaletteFilesAndFailures)
     ColorModeFlags gray;
     ASSERT_EQ(parse({"--mode", "gray"}, gray), "");
     const ImageRef second = photo->clone();
-    frames = twoFramesSharing(photo);
-    frames[1].image = second;
-    EXPECT_EQ(applyColorMode(frames, gray, stopOnSecondFrame), ResultCode::Aborted);
-    EXPECT_EQ(frames[0].image, photo);
-    EXPECT_EQ(frames[1].image, second);
+    loadTwoFrames(document, photo, second);
+    EXPECT_EQ(applyColorMode(document, gray, stopOnSecondFrame), ResultCode::Aborted);
+    EXPECT_EQ(document.frames()[0].image, photo);
+    EXPECT_EQ(document.frames()[1].image, second);
 }
 
 } // namespace

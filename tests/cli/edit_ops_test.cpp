@@ -68,16 +68,18 @@ TEST(EditFlags, RefusesMalformedValues)
     EXPECT_EQ(takeEditFlag("--output", reader, flags, error), FlagResult::NotMine);
 }
 
-EditTarget single(std::shared_ptr<RasterImage> image, int left = 0, int top = 0)
+void load(AnimatedDocument& document, int screenWidth, int screenHeight, FrameList frames)
 {
-    EditTarget t;
-    t.frames.resize(1);
-    t.screenWidth = image->width();
-    t.screenHeight = image->height();
-    t.frames[0].left = int16_t(left);
-    t.frames[0].top = int16_t(top);
-    t.frames[0].image = std::move(image);
-    return t;
+    document.load({int16_t(screenWidth), int16_t(screenHeight), std::move(frames), 0});
+}
+
+void single(AnimatedDocument& document, ImageRef image, int left = 0, int top = 0)
+{
+    FrameList frames(1);
+    frames[0].image = image;
+    frames[0].left = int16_t(left);
+    frames[0].top = int16_t(top);
+    load(document, image->width(), image->height(), std::move(frames));
 }
 
 std::vector<EditOp> opsOf(std::vector<std::string> args)
@@ -88,80 +90,29 @@ std::vector<EditOp> opsOf(std::vector<std::string> args)
     return flags.ops;
 }
 
-// A 40 x 20 frame over the whole 40 x 20 screen and a 10 x 10 one at (30, 10).
-EditTarget twoFrames(int smallDepth)
+TEST(EditFlags, FramesApplyToTheOperationsThatFollow)
 {
-    EditTarget t;
-    t.screenWidth = 40;
-    t.screenHeight = 20;
-    t.frames.resize(2);
-    t.frames[0].image = makePatternImage(40, 20, 24, 1);
-    t.frames[1].image = makePatternImage(10, 10, smallDepth, 2);
-    t.frames[1].left = 30;
-    t.frames[1].top = 10;
-    return t;
-}
-
-TEST(ApplyEdits, RotationTurnsTheScreenAndKeepsFramesTogether)
-{
-    auto t = twoFrames(8);
+    EditFlags flags;
     std::string error;
-    ASSERT_EQ(applyEdits(t, opsOf({"--rotate", "90"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_EQ(t.screenWidth, 20);
-    EXPECT_EQ(t.screenHeight, 40);
-    EXPECT_EQ(t.frames[0].image->width(), 20);
-    EXPECT_EQ(t.frames[0].left, 0);
-    EXPECT_EQ(t.frames[0].top, 0);
-    // Its centre (35, 15) is 15 right of and 5 below the screen centre; a
-    // quarter turn puts it 5 left of and 15 below the new centre (10, 20).
-    EXPECT_EQ(t.frames[1].left, 0);
-    EXPECT_EQ(t.frames[1].top, 30);
-    EXPECT_TRUE(testing::sameImage(*t.frames[1].image, *RotateQuarter(*makePatternImage(10, 10, 8, 2), 90)));
+    ASSERT_TRUE(parse(
+        {"--invert", "--frames", "0,2-4", "--rotate", "90", "--brightness", "3", "--frames", "1", "--contrast", "4"},
+        flags, error))
+        << error;
+    ASSERT_EQ(flags.ops.size(), 4u) << "a contrast for other frames is a step of its own";
+    EXPECT_FALSE(flags.ops[0].frames);
+    EXPECT_EQ(flags.ops[1].frames, (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_EQ(flags.ops[3].frames, (std::vector<int>{1}));
+    EXPECT_TRUE(checkEditFrames(flags, 5, error));
+    EXPECT_FALSE(checkEditFrames(flags, 4, error));
+    EXPECT_EQ(error, "--frames: there is no frame 4 (the file has 4 frames)");
 
-    ASSERT_EQ(applyEdits(t, opsOf({"--flip", "v"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_EQ(t.frames[1].top, 0);
-    EXPECT_EQ(t.frames[1].left, 0);
-}
-
-TEST(ApplyEdits, ArbitraryRotationFitsTheScreenToTheResult)
-{
-    auto t = single(makePatternImage(100, 50, 24, 3));
-    std::string error;
-    ASSERT_EQ(applyEdits(t, opsOf({"--rotate", "30"}), {}, error), ResultCode::Ok) << error;
-    const RasterImage& image = *t.frames[0].image;
-    EXPECT_EQ(t.frames[0].left, 0);
-    EXPECT_EQ(t.frames[0].top, 0);
-    EXPECT_EQ(t.screenWidth, image.width());
-    EXPECT_EQ(t.screenHeight, image.height());
-    EXPECT_TRUE(image.hasMask());
-}
-
-TEST(ApplyEdits, ResizeScalesFramesWithTheScreen)
-{
-    auto t = twoFrames(24);
-    std::string error;
-    ASSERT_EQ(applyEdits(t, opsOf({"--resize", "20x10", "--method", "linear"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_EQ(t.screenWidth, 20);
-    EXPECT_EQ(t.screenHeight, 10);
-    EXPECT_EQ(t.frames[0].image->width(), 20);
-    EXPECT_EQ(t.frames[1].image->width(), 5);
-    EXPECT_EQ(t.frames[1].left, 15);
-    EXPECT_EQ(t.frames[1].top, 5);
-}
-
-TEST(ApplyEdits, NearestResizeTakesAnyMode)
-{
-    for (int depth : {1, 4, 8, 24}) {
-        auto t = single(makePatternImage(4, 3, depth, 1, true));
-        std::string error;
-        ASSERT_EQ(applyEdits(t, opsOf({"--resize", "8x9"}), {}, error), ResultCode::Ok) << error;
-        EXPECT_EQ(t.frames[0].image->width(), 8);
-        EXPECT_EQ(t.frames[0].image->height(), 9);
-        EXPECT_EQ(t.frames[0].image->bitsPerPixel(), depth);
+    for (const char* bad : {"", "a", "3-1", "1,", "-2", "1--3"}) {
+        EditFlags refused;
+        EXPECT_FALSE(parse({"--frames", bad}, refused, error)) << bad;
     }
 }
 
-TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
+TEST(ApplyEdits, RefusesModesNamingTheFrameOfAnAnimation)
 {
     struct Case {
         std::vector<std::string> args;
@@ -171,81 +122,81 @@ TEST(ApplyEdits, RefusesModesWithTheFrameNamed)
     const Case cases[] = {
         {{"--filter", "blur"},
          8,
-         "--filter blur: frame 2: needs a 24-bit or grayscale image, not 8-bit indexed colour"},
+         "--filter blur: frame 1: needs a 24-bit or grayscale image, not 8-bit indexed colour"},
         {{"--emboss", "0,45"}, 4, "not 4-bit indexed colour"},
         {{"--brightness", "5"}, 1, "does not apply to 1-bit images"},
         {{"--transparency", "10"}, 8, "needs a 24-bit image"},
-        {{"--resize", "5x5", "--method", "bicubic"}, 8, "(or --method nearest), not 8-bit indexed colour"},
+        {{"--resize", "5x5", "--method", "bicubic"}, 8, "filtered resizing needs a 24-bit or grayscale image"},
     };
     for (const Case& c : cases) {
-        EditTarget t;
-        t.screenWidth = t.screenHeight = 10;
-        t.frames.resize(2);
-        t.frames[0].image = makePatternImage(10, 10, 24);
-        t.frames[1].image = makePatternImage(10, 10, c.depth);
-        const ImageRef before = t.frames[0].image;
+        FrameList frames(2);
+        frames[0].image = makePatternImage(10, 10, 24);
+        frames[1].image = makePatternImage(10, 10, c.depth);
+        const ImageRef before = frames[0].image;
+        AnimatedDocument document;
+        load(document, 10, 10, std::move(frames));
         std::string error;
-        EXPECT_EQ(applyEdits(t, opsOf(c.args), {}, error), ResultCode::ColorMode);
+        EXPECT_EQ(applyEdits(document, opsOf(c.args), {}, error), ResultCode::ColorMode);
         EXPECT_NE(error.find(c.want), std::string::npos) << error;
-        EXPECT_EQ(t.frames[0].image, before) << "nothing changes before the check";
+        EXPECT_EQ(document.frames()[0].image, before) << "nothing changes before the check";
     }
-}
-
-TEST(ApplyEdits, TransparencySettlesTheMask)
-{
-    auto opaque = single(makePatternImage(6, 4, 24));
+    // A still image is not numbered.
+    AnimatedDocument still;
+    single(still, makePatternImage(4, 4, 8));
     std::string error;
-    ASSERT_EQ(applyEdits(opaque, opsOf({"--transparency", "64"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_FALSE(opaque.frames[0].image->hasMask());
-
-    auto gone = single(makePatternImage(6, 4, 24));
-    ASSERT_EQ(applyEdits(gone, opsOf({"--transparency", "0"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_FALSE(gone.frames[0].image);
-
-    auto faded = single(makePatternImage(6, 4, 24));
-    ASSERT_EQ(applyEdits(faded, opsOf({"--transparency", "32"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_EQ(faded.frames[0].image->maskState(), MaskState::Mixed);
+    EXPECT_EQ(applyEdits(still, opsOf({"--filter", "blur"}), {}, error), ResultCode::ColorMode);
+    EXPECT_EQ(error, "--filter blur: needs a 24-bit or grayscale image, not 8-bit indexed colour");
 }
 
 TEST(ApplyEdits, ScreenFitsUnlessACanvasSizeWasTyped)
 {
-    auto moved = single(makePatternImage(6, 4, 24), -3, 2);
-    moved.screenWidth = 30;
+    AnimatedDocument moved;
+    single(moved, makePatternImage(6, 4, 24), -3, 2);
     std::string error;
     ASSERT_EQ(applyEdits(moved, opsOf({"--filter", "blur"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_EQ(moved.frames[0].left, 0);
-    EXPECT_EQ(moved.frames[0].top, 0);
-    EXPECT_EQ(moved.screenWidth, 6);
-    EXPECT_EQ(moved.screenHeight, 4);
+    EXPECT_EQ(moved.frames()[0].left, 0);
+    EXPECT_EQ(moved.frames()[0].top, 0);
+    EXPECT_EQ(moved.screenWidth(), 6);
+    EXPECT_EQ(moved.screenHeight(), 4);
 
     // Frames that no canvas can hold fail the closing fit with a message.
-    EditTarget far;
-    far.frames.resize(2);
-    far.frames[0].image = makePatternImage(32767, 1, 1);
-    far.frames[0].left = -32768;
-    far.frames[1].image = makePatternImage(32767, 1, 1);
-    far.frames[1].left = 32767;
-    EXPECT_EQ(applyEdits(far, {}, {}, error), ResultCode::Internal);
+    FrameList far(2);
+    far[0].image = makePatternImage(32767, 1, 1);
+    far[0].left = -32768;
+    far[1].image = makePatternImage(32767, 1, 1);
+    far[1].left = 32767;
+    AnimatedDocument farApart;
+    load(farApart, 10, 10, std::move(far));
+    EXPECT_EQ(applyEdits(farApart, {}, {}, error), ResultCode::Internal);
     EXPECT_EQ(error, "fitting the canvas: the frames do not fit on one canvas");
 
-    auto typed = single(makePatternImage(6, 4, 24), -3, 2);
+    AnimatedDocument typed;
+    single(typed, makePatternImage(6, 4, 24), -3, 2);
     ASSERT_EQ(applyEdits(typed, opsOf({"--canvas", "50x40", "--filter", "blur"}), {}, error), ResultCode::Ok) << error;
-    EXPECT_EQ(typed.frames[0].left, -3);
-    EXPECT_EQ(typed.screenWidth, 50);
-    EXPECT_EQ(typed.screenHeight, 40);
+    EXPECT_EQ(typed.frames()[0].left, -3);
+    EXPECT_EQ(typed.screenWidth(), 50);
+    EXPECT_EQ(typed.screenHeight(), 40);
 }
 
-TEST(ApplyEdits, InvertTakesEveryModeAndTwiceRestores)
+TEST(ApplyEdits, ChosenFramesChangeInTheirOwnPlace)
 {
-    for (int depth : {1, 4, 8, 24}) {
-        const ImageRef original = makePatternImage(5, 3, depth, 4, true);
-        auto target = single(original->clone());
-        std::string error;
-        ASSERT_EQ(applyEdits(target, opsOf({"--invert"}), {}, error), ResultCode::Ok) << error;
-        EXPECT_NE(testing::toRgb(*target.frames[0].image), testing::toRgb(*original)) << depth;
-        ASSERT_EQ(applyEdits(target, opsOf({"--invert"}), {}, error), ResultCode::Ok) << error;
-        EXPECT_TRUE(testing::sameImage(*target.frames[0].image, *original)) << depth;
-    }
+    // A 40 x 20 frame over the whole screen and a 10 x 10 one at (30, 10);
+    // turning only the second turns it about its own centre.
+    FrameList frames(2);
+    frames[0].image = makePatternImage(40, 20, 24, 1);
+    frames[1].image = makePatternImage(10, 6, 8, 2);
+    frames[1].left = 30;
+    frames[1].top = 10;
+    AnimatedDocument document;
+    load(document, 40, 20, std::move(frames));
+    std::string error;
+    ASSERT_EQ(applyEdits(document, opsOf({"--canvas", "40x20", "--frames", "1", "--rotate", "90"}), {}, error),
+              ResultCode::Ok)
+        << error;
+    EXPECT_EQ(document.screenWidth(), 40);
+    EXPECT_EQ(document.frames()[1].image->width(), 6);
+    EXPECT_EQ(document.frames()[1].left, 32);
+    EXPECT_EQ(document.frames()[1].top, 8);
 }
 
 } // namespace

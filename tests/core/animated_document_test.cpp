@@ -11,19 +11,28 @@ namespace {
 ImageRef image(int w = 4, int h = 3) { return testing::makePatternImage(w, h, 8); }
 
 // A document of `count` frames, each with an image, on a 10 x 10 screen.
-AnimatedDocument documentOf(int count)
-{
-    DocumentState state;
-    state.screenWidth = 10;
-    state.screenHeight = 10;
-    for (int i = 0; i < count; ++i) {
-        Frame f;
-        f.image = image();
-        state.frames.push_back(f);
+struct DocumentOf : AnimatedDocument {
+    explicit DocumentOf(int count)
+    {
+        DocumentState state;
+        state.screenWidth = 10;
+        state.screenHeight = 10;
+        for (int i = 0; i < count; ++i) {
+            Frame f;
+            f.image = image();
+            state.frames.push_back(f);
+        }
+        load(std::move(state));
     }
-    AnimatedDocument doc;
-    doc.load(std::move(state));
-    return doc;
+};
+
+// The Edit menu's words for the undo entry, as the desktop will make them.
+std::string undoText(const AnimatedDocument& doc)
+{
+    const UndoAction undo = doc.undoAction();
+    if (undo.name.empty())
+        return "(nothing)";
+    return (undo.redo ? "Redo " : "Undo ") + undo.name;
 }
 
 // The Crop command's effect: the image is dropped, the selection stays where it was.
@@ -40,31 +49,31 @@ void crop(AnimatedDocument& doc)
 
 TEST(Undo, CropUndoneAndRedone)
 {
-    AnimatedDocument doc = documentOf(1);
+    DocumentOf doc(1);
     Frame& f = doc.frames()[0];
     const ImageRef original = f.image;
     f.floating = image(2, 2);
     f.floatRect = {1, 1, 3, 3};
     f.left = 5;
-    EXPECT_EQ(doc.undoMenu().text, "&Undo\tCtrl+Z");
-    EXPECT_FALSE(doc.undoMenu().enabled);
+    EXPECT_EQ(undoText(doc), "(nothing)");
+    EXPECT_FALSE(doc.undoAction().enabled);
 
     crop(doc);
-    EXPECT_EQ(doc.undoMenu().text, "&Undo Crop\tCtrl+Z");
-    EXPECT_TRUE(doc.undoMenu().enabled);
+    EXPECT_EQ(undoText(doc), "Undo Crop");
+    EXPECT_TRUE(doc.undoAction().enabled);
     ASSERT_TRUE(doc.undoOrRedo());
     EXPECT_EQ(doc.frames()[0].image, original) << "the very image, not a copy";
     EXPECT_EQ(doc.frames()[0].left, 5);
-    EXPECT_EQ(doc.undoMenu().text, "&Redo Crop\tCtrl+Z");
+    EXPECT_EQ(undoText(doc), "Redo Crop");
     ASSERT_TRUE(doc.undoOrRedo());
     EXPECT_FALSE(doc.frames()[0].image);
     EXPECT_EQ(doc.frames()[0].floatRect, (Rect{6, 1, 8, 3}));
-    EXPECT_EQ(doc.undoMenu().text, "&Undo Crop\tCtrl+Z");
+    EXPECT_EQ(undoText(doc), "Undo Crop");
 }
 
 TEST(Undo, ModifiedFlagRoundTrip)
 {
-    AnimatedDocument doc = documentOf(1);
+    DocumentOf doc(1);
     crop(doc);
     EXPECT_TRUE(doc.isModified());
     doc.markSaved(); // the cropped state is now the file
@@ -77,18 +86,18 @@ TEST(Undo, ModifiedFlagRoundTrip)
 
 TEST(Undo, ANewCommandDropsTheRedoStateAndOnlyItsImages)
 {
-    AnimatedDocument doc = documentOf(2);
+    DocumentOf doc(2);
     const std::weak_ptr<const RasterImage> original = doc.frames()[0].image;
     const std::weak_ptr<const RasterImage> kept = doc.frames()[1].image;
     std::weak_ptr<const RasterImage> inverted;
-    doc.recordUndo("Invert Colros");
+    doc.recordUndo("Invert Colors");
     {
         ImageRef result = image(); // the command stores a new image
         inverted = result;
         doc.frames()[0].image = std::move(result);
     }
     doc.undoOrRedo();
-    EXPECT_EQ(doc.undoMenu().text, "&Redo Invert Colros\tCtrl+Z");
+    EXPECT_EQ(undoText(doc), "Redo Invert Colors");
     EXPECT_FALSE(inverted.expired()) << "held by the redo state";
     doc.insertNewFrame(); // a new command
     EXPECT_TRUE(inverted.expired()) << "only the redo state held it";
@@ -98,7 +107,7 @@ TEST(Undo, ANewCommandDropsTheRedoStateAndOnlyItsImages)
 
 TEST(Undo, RefusedWhileBusyAndRestoresCountAndScreenInOneStep)
 {
-    AnimatedDocument doc = documentOf(2);
+    DocumentOf doc(2);
     FrameList added(3);
     added[2].image = image(20, 30);
     added[2].left = 2;
@@ -109,7 +118,7 @@ TEST(Undo, RefusedWhileBusyAndRestoresCountAndScreenInOneStep)
     EXPECT_EQ(doc.currentFrame(), 1);
 
     doc.frames()[0].busy = true;
-    EXPECT_FALSE(doc.undoMenu().enabled);
+    EXPECT_FALSE(doc.undoAction().enabled);
     EXPECT_FALSE(doc.undoOrRedo());
     doc.frames()[0].busy = false;
     ASSERT_TRUE(doc.undoOrRedo());
@@ -122,7 +131,7 @@ TEST(Undo, RefusedWhileBusyAndRestoresCountAndScreenInOneStep)
 TEST(AnimatedDocument, FrameListOperations)
 {
     // Insert a new frame after the last one: appended, current, the only one selected.
-    AnimatedDocument doc = documentOf(2);
+    DocumentOf doc(2);
     doc.frames()[0].selected = true;
     doc.setCurrentFrame(1);
     ASSERT_TRUE(doc.insertNewFrame());
@@ -151,7 +160,7 @@ TEST(AnimatedDocument, FrameListOperations)
 
 TEST(AnimatedDocument, DuplicatesAreDeepCopies)
 {
-    AnimatedDocument doc = documentOf(2);
+    DocumentOf doc(2);
     doc.frames()[0].floating = image(2, 2);
     doc.frames()[0].delay = 7;
     EXPECT_EQ(doc.createDuplicates(0), ResultCode::Ok);
@@ -171,21 +180,9 @@ TEST(AnimatedDocument, DuplicatesAreDeepCopies)
     EXPECT_EQ(doc.undoName(), "Create Duplicates");
 }
 
-TEST(AnimatedDocument, AnimationPropertiesOnTheSelectedFrames)
+TEST(AnimatedDocument, LoopCountChange)
 {
-    AnimatedDocument doc = documentOf(2);
-    doc.frames()[0].controlByte = control::kTransparent;
-    doc.frames()[1].controlByte = control::kTransparent;
-    doc.frames()[0].selected = true;
-    EXPECT_FALSE(doc.setAnimationProperties(0, 5, 10, 0));
-    ASSERT_TRUE(doc.setAnimationProperties(animation_property::kControlFlags | animation_property::kDelay, 5, 250,
-                                           uint8_t((2 & 7) << 2)));
-    EXPECT_EQ(doc.frames()[0].controlByte, 0x08) << "disposal set, transparency bit cleared";
-    EXPECT_EQ(doc.frames()[0].delay, 250);
-    EXPECT_EQ(doc.frames()[1].controlByte, control::kTransparent) << "not selected: unchanged";
-    EXPECT_EQ(doc.loopCount(), 0);
-    EXPECT_EQ(doc.undoName(), "Change Animation Properties");
-
+    DocumentOf doc(2);
     EXPECT_FALSE(doc.changeLoopCount(0)) << "the same value changes nothing";
     ASSERT_TRUE(doc.changeLoopCount(-1));
     EXPECT_EQ(doc.undoName(), "Loop Count Change");
@@ -195,7 +192,7 @@ TEST(AnimatedDocument, AnimationPropertiesOnTheSelectedFrames)
 
 TEST(AnimatedDocument, SelectionFramesAndPlayback)
 {
-    AnimatedDocument doc = documentOf(3);
+    DocumentOf doc(3);
     EXPECT_FALSE(doc.moveSelection(1, 1)) << "no floating selection";
     doc.frames()[0].floating = image(2, 2);
     doc.frames()[0].floatRect = {0, 0, 2, 2};
@@ -224,7 +221,7 @@ TEST(AnimatedDocument, SelectionFramesAndPlayback)
 
 TEST(AnimatedDocument, ExpandFramesIsOneUndoStep)
 {
-    AnimatedDocument doc = documentOf(2);
+    DocumentOf doc(2);
     doc.frames()[1].left = 3;
     const ImageRef before = doc.frames()[1].image;
     ASSERT_EQ(doc.expandFrames({}), ResultCode::Ok);
@@ -241,9 +238,84 @@ TEST(AnimatedDocument, ExpandFramesIsOneUndoStep)
     EXPECT_FALSE(doc.anyFrameBusy());
 }
 
+// Everything a listener heard, one entry per notification.
+struct Heard {
+    std::vector<DocumentChange> changes;
+    void listen(AnimatedDocument& doc)
+    {
+        doc.addListener([this](const AnimatedDocument&, const DocumentChange& c) { changes.push_back(c); });
+    }
+    // The notifications that were about more than busy flags.
+    std::vector<DocumentChange> edits() const
+    {
+        std::vector<DocumentChange> out;
+        for (const DocumentChange& c : changes)
+            if (c.parts & ~unsigned(DocumentChange::Busy))
+                out.push_back(c);
+        return out;
+    }
+};
+
+TEST(DocumentChanges, EveryListenerHearsEachChangeOnceWithWhatChanged)
+{
+    DocumentOf doc(3);
+    Heard first, second;
+    first.listen(doc);
+    second.listen(doc);
+
+    ASSERT_TRUE(doc.insertNewFrame());
+    ASSERT_EQ(first.edits().size(), 1u) << "inserting tells once";
+    EXPECT_TRUE(first.edits()[0].has(DocumentChange::FrameList));
+    EXPECT_TRUE(first.edits()[0].has(DocumentChange::CurrentFrame));
+    EXPECT_TRUE(first.edits()[0].has(DocumentChange::Undo));
+    EXPECT_EQ(second.changes.size(), first.changes.size());
+
+    first.changes.clear();
+    ASSERT_TRUE(doc.changeLoopCount(5));
+    ASSERT_EQ(first.edits().size(), 1u) << "the loop count is heard too";
+    EXPECT_TRUE(first.edits()[0].has(DocumentChange::LoopCount));
+    EXPECT_FALSE(first.edits()[0].has(DocumentChange::Pixels));
+
+    first.changes.clear();
+    doc.frames()[2].floating = image(2, 2);
+    doc.setCurrentFrame(2);
+    ASSERT_TRUE(doc.moveSelection(1, 0));
+    ASSERT_EQ(first.edits().size(), 2u);
+    EXPECT_EQ(first.edits()[0].parts, unsigned(DocumentChange::CurrentFrame));
+    EXPECT_TRUE(first.edits()[1].has(DocumentChange::Selection));
+    EXPECT_TRUE(first.edits()[1].touches(2));
+    EXPECT_FALSE(first.edits()[1].touches(1));
+
+    // Undo names exactly the frames whose records differ.
+    first.changes.clear();
+    ASSERT_TRUE(doc.undoOrRedo());
+    ASSERT_EQ(first.edits().size(), 1u);
+    EXPECT_EQ(first.edits()[0].frames, std::vector<int>{2});
+    EXPECT_FALSE(first.edits()[0].allFrames);
+    EXPECT_FALSE(first.edits()[0].has(DocumentChange::ScreenSize));
+}
+
+TEST(DocumentChanges, ListenersMayLeaveWhileBeingTold)
+{
+    DocumentOf doc(1);
+    int calls = 0;
+    AnimatedDocument::ListenerId self = 0;
+    self = doc.addListener([&](const AnimatedDocument&, const DocumentChange&) {
+        ++calls;
+        doc.removeListener(self);
+    });
+    Heard after;
+    after.listen(doc);
+    doc.setModified();
+    doc.setModified(false);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(after.changes.size(), 2u);
+    doc.removeListener(12345); // unknown ids are ignored
+}
+
 TEST(AnimatedDocument, FitScreenAndDelayText)
 {
-    AnimatedDocument doc = documentOf(2);
+    DocumentOf doc(2);
     doc.frames()[1].left = 30;
     doc.frames()[1].top = -5;
     EXPECT_TRUE(doc.fitScreenToFrames());

@@ -22,8 +22,8 @@ std::vector<PaletteEntry> adaptivePalette(const std::vector<const RasterImage*>&
     for (const RasterImage* image : images)
         source.add(*image);
     std::array<PaletteEntry, 256> palette{};
-    const int made = BuildAdaptivePalette(source, palette.data(), count, depth);
-    return std::vector<PaletteEntry>(palette.begin(), palette.begin() + std::max(made, 0));
+    const int made = BuildAdaptivePalette(source, palette.data(), count, depth).count;
+    return std::vector<PaletteEntry>(palette.begin(), palette.begin() + made);
 }
 
 std::unique_ptr<RasterImage> imageOf(const std::vector<Rgb>& pixels)

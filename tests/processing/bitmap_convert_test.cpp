@@ -31,8 +31,7 @@ TEST(ConvertToBitmap, ThresholdIsStrictlyAboveTheLevel)
     auto indexed = testing::indexedImage(
         3, 1, 4, {testing::rgb(128, 128, 128), testing::rgb(129, 129, 129), testing::rgb(127, 127, 127)}, {0, 1, 2});
     for (const RasterImage* source : {full.get(), indexed.get()}) {
-        ResultCode code;
-        auto bitmap = ConvertToBitmap(*source, BitmapMethod::Threshold, 128, code);
+        auto bitmap = ConvertToBitmap(*source, BitmapMethod::Threshold, 128);
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(bitmap->bitsPerPixel(), 1);
         EXPECT_EQ(indicesOf(*bitmap), (std::vector<int>{0, 1, 0}));
@@ -43,8 +42,7 @@ TEST(ConvertToBitmap, ThresholdIsStrictlyAboveTheLevel)
 
 TEST(ConvertToBitmap, PatternDitherOfMidGrayWhitensHalfOfEachTile)
 {
-    ResultCode code;
-    auto bitmap = ConvertToBitmap(*uniformRgb(16, 16, 128, 128, 128), BitmapMethod::PatternDither, 128, code);
+    auto bitmap = ConvertToBitmap(*uniformRgb(16, 16, 128, 128, 128), BitmapMethod::PatternDither, 128);
     ASSERT_TRUE(bitmap);
     const auto bits = indicesOf(*bitmap);
     for (int y = 0; y < 16; ++y)
@@ -54,13 +52,12 @@ TEST(ConvertToBitmap, PatternDitherOfMidGrayWhitensHalfOfEachTile)
 
 TEST(ConvertToBitmap, ErrorDiffusionMapsOntoTheLevelsGraysThenBlackAndWhite)
 {
-    ResultCode code;
     // At level 200 the dark gray is 144: an image of exactly that gray carries no error.
-    auto dark = ConvertToBitmap(*uniformRgb(9, 5, 144, 144, 144), BitmapMethod::ErrorDiffusion, 200, code);
+    auto dark = ConvertToBitmap(*uniformRgb(9, 5, 144, 144, 144), BitmapMethod::ErrorDiffusion, 200);
     ASSERT_TRUE(dark);
     EXPECT_EQ(indicesOf(*dark), std::vector<int>(45, 0));
 
-    auto mid = ConvertToBitmap(*uniformRgb(32, 32, 128, 128, 128), BitmapMethod::ErrorDiffusion, 128, code);
+    auto mid = ConvertToBitmap(*uniformRgb(32, 32, 128, 128, 128), BitmapMethod::ErrorDiffusion, 128);
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->bitsPerPixel(), 1);
     EXPECT_EQ(testing::paletteOf(*mid),
@@ -75,9 +72,9 @@ TEST(ConvertToBitmap, ABitmapIsLeftAlone)
 {
     auto bitmap = testing::makePatternImage(4, 4, 1);
     for (auto method : {BitmapMethod::Threshold, BitmapMethod::ErrorDiffusion, BitmapMethod::PatternDither}) {
-        ResultCode code = ResultCode::Internal;
-        EXPECT_FALSE(ConvertToBitmap(*bitmap, method, 128, code));
-        EXPECT_EQ(code, ResultCode::Ok);
+        const ImageResult result = ConvertToBitmap(*bitmap, method, 128);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.code, ResultCode::Ok);
     }
 }
 

@@ -20,8 +20,7 @@ TEST(ChangeCanvas, FitsTheUnionAndMovesContent)
     frames[1].floatRect = {5, 4, 7, 6}; // reaches to screen (10, 4)
     frames[2].floating = image(1, 1);   // a selection without an image
     frames[2].floatRect = {0, 0, 1, 1};
-    CanvasOptions options(100, 100);
-    options.sizeToFit = true;
+    const CanvasRequest options = CanvasRequest::fit();
     const CanvasChange c = ChangeCanvas(frames, 100, 100, options);
     ASSERT_EQ(c.code, ResultCode::Ok);
     EXPECT_TRUE(c.changed);
@@ -45,7 +44,7 @@ TEST(ChangeCanvas, TypedSizeKeepsPositions)
     FrameList frames(1);
     frames[0].image = image(5, 5);
     frames[0].left = 7;
-    CanvasOptions options(3, 40);
+    CanvasRequest options = CanvasRequest::typed(3, 40);
     const CanvasChange c = ChangeCanvas(frames, 20, 20, options);
     EXPECT_TRUE(c.changed);
     EXPECT_EQ(c.width, 3);
@@ -58,8 +57,7 @@ TEST(ChangeCanvas, TypedSizeKeepsPositions)
 
 TEST(ChangeCanvas, EmptyFramesAndOversizedUnions)
 {
-    CanvasOptions fit(1, 1);
-    fit.sizeToFit = true;
+    const CanvasRequest fit = CanvasRequest::fit();
     FrameList frames(2);
     EXPECT_FALSE(ChangeCanvas(frames, 10, 10, fit).changed);
     frames[0].image = image(32767, 1);
@@ -69,49 +67,6 @@ TEST(ChangeCanvas, EmptyFramesAndOversizedUnions)
     const CanvasChange c = ChangeCanvas(frames, 10, 10, fit);
     EXPECT_EQ(c.code, ResultCode::Internal);
     EXPECT_EQ(c.frames[1].left, 32767);
-}
-
-TEST(ChangeDocumentCanvas, RecordsOnlyRealChanges)
-{
-    AnimatedDocument doc;
-    DocumentState state;
-    state.screenWidth = 10;
-    state.screenHeight = 10;
-    state.frames.resize(1);
-    state.frames[0].image = image(4, 3);
-    state.frames[0].left = -2;
-    doc.load(state);
-    int sizeChanges = 0;
-    doc.setChangeListener([&](bool sizeChanged) { sizeChanges += sizeChanged; });
-
-    CanvasOptions fit(10, 10);
-    fit.sizeToFit = true;
-    ASSERT_EQ(ChangeDocumentCanvas(doc, fit), ResultCode::Ok);
-    EXPECT_EQ(doc.screenWidth(), 4);
-    EXPECT_EQ(doc.screenHeight(), 3);
-    EXPECT_EQ(doc.frames()[0].left, 0);
-    EXPECT_EQ(doc.undoName(), "Canvas Size Change");
-    EXPECT_TRUE(doc.isModified());
-    EXPECT_EQ(sizeChanges, 1);
-
-    doc.discardUndo();
-    ASSERT_EQ(ChangeDocumentCanvas(doc, fit), ResultCode::Ok); // already fitted
-    EXPECT_EQ(doc.undoName(), "");
-
-    CanvasOptions typed(40000, 5);
-    EXPECT_EQ(ChangeDocumentCanvas(doc, typed), ResultCode::Internal);
-    EXPECT_EQ(doc.screenWidth(), 4);
-}
-
-TEST(CanvasOptions, StoresSizeToFit)
-{
-    MemorySettings settings;
-    CanvasOptions options(10, 10);
-    options.load(settings);
-    EXPECT_FALSE(options.sizeToFit);
-    options.sizeToFit = true;
-    options.store(settings);
-    EXPECT_EQ(settings.read(settings::kCanvasSizeToFit), 1);
 }
 
 } // namespace

@@ -23,10 +23,8 @@ TEST(ConvertToGrayscale, UsesTheThreeSixOneLuminanceTruncated)
     auto indexed =
         indexedImage(4, 1, 8, {rgb(255, 255, 255), rgb(255, 255, 0), rgb(10, 19, 30), rgb(0, 0, 0)}, {0, 1, 2, 3});
     for (const RasterImage* source : {truecolor.get(), indexed.get()}) {
-        ResultCode code = ResultCode::Internal;
-        auto gray = ConvertToGrayscale(*source, code);
+        auto gray = ConvertToGrayscale(*source);
         ASSERT_TRUE(gray);
-        EXPECT_EQ(code, ResultCode::Ok);
         EXPECT_EQ(gray->bitsPerPixel(), 8);
         EXPECT_TRUE(gray->testGrayRamp());
         EXPECT_EQ(indicesOf(*gray), want);
@@ -35,22 +33,18 @@ TEST(ConvertToGrayscale, UsesTheThreeSixOneLuminanceTruncated)
 
 TEST(ColorConversions, ReturnNothingWhenAlreadyInTheTargetMode)
 {
-    ResultCode code = ResultCode::Internal;
     auto truecolor = testing::makePatternImage(5, 3, 24);
-    auto grayRamp = ConvertToGrayscale(*truecolor, code);
-    code = ResultCode::Internal;
-    EXPECT_FALSE(ConvertToGrayscale(*grayRamp, code));
-    EXPECT_EQ(code, ResultCode::Ok);
-    code = ResultCode::Internal;
-    EXPECT_FALSE(ConvertToFullColor(*truecolor, code));
-    EXPECT_EQ(code, ResultCode::Ok);
+    auto grayRamp = ConvertToGrayscale(*truecolor);
+    for (const ImageResult& nothing : {ConvertToGrayscale(*grayRamp), ConvertToFullColor(*truecolor)}) {
+        EXPECT_FALSE(nothing);
+        EXPECT_EQ(nothing.code, ResultCode::Ok);
+    }
 }
 
 TEST(InvertColors, IndexedColourImagesComplementThePaletteOnly)
 {
     auto source = testing::makePatternImage(7, 3, 4, 5, true);
-    ResultCode code;
-    auto once = InvertColors(*source, code);
+    auto once = InvertColors(*source);
     ASSERT_TRUE(once);
     EXPECT_EQ(indicesOf(*once), indicesOf(*source));
     const auto before = paletteOf(*source);
@@ -59,15 +53,14 @@ TEST(InvertColors, IndexedColourImagesComplementThePaletteOnly)
         EXPECT_EQ(after[i].red, 255 - before[i].red);
         EXPECT_EQ(after[i].blue, 255 - before[i].blue);
     }
-    auto twice = InvertColors(*once, code);
+    auto twice = InvertColors(*once);
     EXPECT_TRUE(testing::sameImage(*twice, *source));
 }
 
 TEST(InvertColors, GrayBitmapAndFullColourImagesComplementTheirPixels)
 {
-    ResultCode code;
-    auto gray = ConvertToGrayscale(*testing::makePatternImage(5, 2, 24), code);
-    auto invertedGray = InvertColors(*gray, code);
+    auto gray = ConvertToGrayscale(*testing::makePatternImage(5, 2, 24));
+    auto invertedGray = InvertColors(*gray);
     EXPECT_EQ(paletteOf(*invertedGray), paletteOf(*gray));
     const auto g0 = indicesOf(*gray);
     const auto g1 = indicesOf(*invertedGray);
@@ -80,7 +73,7 @@ TEST(InvertColors, GrayBitmapAndFullColourImagesComplementTheirPixels)
         ImageLock lock(*bits);
         lock.row(0)[1] |= 0x1F;
     }
-    auto invertedBits = InvertColors(*bits, code);
+    auto invertedBits = InvertColors(*bits);
     const auto b0 = indicesOf(*bits);
     const auto b1 = indicesOf(*invertedBits);
     for (size_t i = 0; i < b0.size(); ++i)
@@ -90,7 +83,7 @@ TEST(InvertColors, GrayBitmapAndFullColourImagesComplementTheirPixels)
     EXPECT_EQ(testing::toOpacity(*invertedBits), testing::toOpacity(*bits));
 
     auto full = rgbImage(1, 1, {0, 100, 255});
-    EXPECT_EQ(testing::toRgb(*InvertColors(*full, code)), (std::vector<uint8_t>{255, 155, 0}));
+    EXPECT_EQ(testing::toRgb(*InvertColors(*full)), (std::vector<uint8_t>{255, 155, 0}));
 }
 
 TEST(CopyMaskInto, ConvertsBetweenByteAndBitMasks)

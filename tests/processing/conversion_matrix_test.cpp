@@ -16,19 +16,19 @@
 namespace quill {
 namespace {
 
-using Routine = std::function<std::unique_ptr<RasterImage>(const RasterImage&, ResultCode&, const Callbacks&)>;
+using Routine = std::function<ImageResult(const RasterImage&, const Callbacks&)>;
 
 Routine indexedRoutine(IndexedOptions options)
 {
-    return [options](const RasterImage& image, ResultCode& code, const Callbacks& callbacks) {
-        return ConvertToIndexedWith(image, options, {}, code, callbacks);
+    return [options](const RasterImage& image, const Callbacks& callbacks) {
+        return ConvertToIndexedWith(image, options, nullptr, callbacks);
     };
 }
 
 Routine bitmapRoutine(BitmapMethod method)
 {
-    return [method](const RasterImage& image, ResultCode& code, const Callbacks& callbacks) {
-        return ConvertToBitmap(image, method, 100, code, callbacks);
+    return [method](const RasterImage& image, const Callbacks& callbacks) {
+        return ConvertToBitmap(image, method, 100, callbacks);
     };
 }
 
@@ -48,8 +48,8 @@ const RoutineCase kRoutines[] = {
     {"pattern 8", PatternDither8, [](int) { return 4; }},
     {"pattern 216", PatternDither216, [](int) { return 8; }},
     {"map to Extended256",
-     [](const RasterImage& image, ResultCode& code, const Callbacks& callbacks) {
-         return MapToPalette(image, 256, Extended256.data(), true, code, callbacks);
+     [](const RasterImage& image, const Callbacks& callbacks) {
+         return MapToPalette(image, 256, Extended256.data(), true, callbacks);
      },
      [](int) { return 8; }},
     {"adaptive 256", indexedRoutine(IndexedOptions(PaletteKind::Adaptive, 256, DitherKind::Diffusion)),
@@ -71,9 +71,8 @@ TEST(ColourRoutines, EveryDepthWithAndWithoutMask)
                              << routine.name << " on " << depth << "-bit" << (masked ? " with mask" : ""));
                 auto source = testing::makePatternImage(13, 7, depth, 3, masked);
                 auto before = source->clone();
-                ResultCode code = ResultCode::Internal;
-                auto result = routine.run(*source, code, {});
-                EXPECT_EQ(code, ResultCode::Ok);
+                auto result = routine.run(*source, {});
+                EXPECT_EQ(result.code, ResultCode::Ok);
                 EXPECT_TRUE(testing::sameImage(*source, *before)) << "the source changed";
                 EXPECT_EQ(source->pixelLockCount(), 0);
                 const bool adaptive = std::string(routine.name).rfind("adaptive", 0) == 0;
@@ -99,9 +98,9 @@ TEST(ColourRoutines, EveryDepthWithAndWithoutMask)
                 }
 
                 const Callbacks stop{[] { return true; }, {}};
-                code = ResultCode::Internal;
-                EXPECT_FALSE(routine.run(*source, code, stop));
-                EXPECT_EQ(code, ResultCode::Aborted);
+                const ImageResult stopped = routine.run(*source, stop);
+                EXPECT_FALSE(stopped);
+                EXPECT_EQ(stopped.code, ResultCode::Aborted);
                 EXPECT_EQ(source->pixelLockCount(), 0);
             }
 }
@@ -115,8 +114,7 @@ TEST(ColourRoutines, ReportProgressPerRowUpToTheHeight)
                                       EXPECT_EQ(total, 4);
                                       rows.push_back(done);
                                   }};
-        ResultCode code;
-        if (!routine.run(*source, code, callbacks))
+        if (!routine.run(*source, callbacks))
             continue;
         EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4})) << routine.name;
     }

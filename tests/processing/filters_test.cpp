@@ -110,15 +110,11 @@ TEST(ApplyKernel, TransparentPixelsGoBlackAndDoNotBleed)
 
 TEST(ApplyKernel, RefusesOtherModesUnknownFiltersAndAborts)
 {
-    ResultCode code = ResultCode::Ok;
-    EXPECT_FALSE(ApplyKernel(*makePatternImage(4, 4, 8), 1, {}, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
-    EXPECT_FALSE(ApplyKernel(*makePatternImage(4, 4, 1), 1, {}, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
+    EXPECT_EQ(ApplyKernel(*makePatternImage(4, 4, 8), 1).code, ResultCode::ColorMode);
+    EXPECT_EQ(ApplyKernel(*makePatternImage(4, 4, 1), 1).code, ResultCode::ColorMode);
     auto rgb = makePatternImage(4, 6, 24);
     for (int bad : {0, 5})
-        EXPECT_FALSE(ApplyKernel(*rgb, bad, {}, &code));
-    EXPECT_EQ(code, ResultCode::Internal);
+        EXPECT_EQ(ApplyKernel(*rgb, bad).code, ResultCode::Internal);
 
     Callbacks callbacks;
     int rows = 0;
@@ -127,8 +123,9 @@ TEST(ApplyKernel, RefusesOtherModesUnknownFiltersAndAborts)
         rows = done;
     };
     callbacks.abort = [&] { return rows == 2; };
-    EXPECT_FALSE(ApplyKernel(*rgb, 3, callbacks, &code));
-    EXPECT_EQ(code, ResultCode::Aborted);
+    const ImageResult stopped = ApplyKernel(*rgb, 3, callbacks);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(stopped.code, ResultCode::Aborted);
 }
 
 TEST(Emboss, FlatImagesTakeTheLightsHeight)
@@ -183,9 +180,9 @@ TEST(Emboss, NarrowImagesAndRegions)
         }
     EXPECT_TRUE(part->hasMask());
 
-    ResultCode code = ResultCode::Ok;
-    EXPECT_FALSE(Emboss(*makePatternImage(4, 4, 4), 0, 45, nullptr, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
+    const ImageResult refused = Emboss(*makePatternImage(4, 4, 4), 0, 45);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.code, ResultCode::ColorMode);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "processing/fixed_palettes.h"
 #include "tests/support/color_fixtures.h"
 #include "tests/support/image_helpers.h"
-#include "tests/support/scripted_host.h"
 
 namespace quill {
 namespace {
@@ -13,18 +12,17 @@ namespace {
 using testing::indicesOf;
 using testing::paletteOf;
 
-std::unique_ptr<RasterImage> convert(const RasterImage& image, PaletteKind kind, int count, DitherKind dither,
-                                     ResultCode& code, const PaletteFileLoader& loader = {})
+ImageResult convert(const RasterImage& image, PaletteKind kind, int count, DitherKind dither,
+                    const PaletteTable* filePalette = nullptr)
 {
-    return ConvertToIndexedWith(image, IndexedOptions(kind, count, dither), loader, code);
+    return ConvertToIndexedWith(image, IndexedOptions(kind, count, dither), filePalette);
 }
 
 TEST(ConvertToIndexed, AdaptiveDepthFollowsTheColoursMade)
 {
-    ResultCode code;
     // Two colours asked for 256: a bitmap.
     auto twoColours = testing::rgbImage(3, 1, {9, 9, 9, 200, 0, 0, 9, 9, 9});
-    auto bitmap = convert(*twoColours, PaletteKind::Adaptive, 256, DitherKind::Diffusion, code);
+    auto bitmap = convert(*twoColours, PaletteKind::Adaptive, 256, DitherKind::Diffusion);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->bitsPerPixel(), 1);
     EXPECT_EQ(paletteOf(*bitmap), (std::vector<PaletteEntry>{testing::rgb(9, 9, 9), testing::rgb(200, 0, 0)}));
@@ -32,7 +30,7 @@ TEST(ConvertToIndexed, AdaptiveDepthFollowsTheColoursMade)
 
     // Four colours: a 4-bit image with four meaningful entries.
     auto photo = testing::makePatternImage(30, 20, 24, 4);
-    auto four = convert(*photo, PaletteKind::Adaptive, 4, DitherKind::None, code);
+    auto four = convert(*photo, PaletteKind::Adaptive, 4, DitherKind::None);
     ASSERT_TRUE(four);
     EXPECT_EQ(four->bitsPerPixel(), 4);
     const auto palette = paletteOf(*four);
@@ -43,26 +41,25 @@ TEST(ConvertToIndexed, AdaptiveDepthFollowsTheColoursMade)
 
 TEST(ConvertToIndexed, FixedPalettesByKindAndCount)
 {
-    ResultCode code;
     auto red85 = testing::uniformRgb(4, 4, 85, 0, 0);
-    auto extended = convert(*red85, PaletteKind::ExtendedUniform, 16, DitherKind::Diffusion, code);
+    auto extended = convert(*red85, PaletteKind::ExtendedUniform, 16, DitherKind::Diffusion);
     ASSERT_TRUE(extended);
     EXPECT_EQ(extended->bitsPerPixel(), 4);
     EXPECT_EQ(indicesOf(*extended), std::vector<int>(16, 8));
 
-    auto web = convert(*red85, PaletteKind::Web, 216, DitherKind::None, code);
+    auto web = convert(*red85, PaletteKind::Web, 216, DitherKind::None);
     EXPECT_EQ(web->bitsPerPixel(), 8);
     EXPECT_EQ(paletteOf(*web)[215], Cube216[215]);
 
     // A stored count beyond the fixed palette reads zero entries, never past the table.
-    auto wide = convert(*red85, PaletteKind::Uniform, 256, DitherKind::None, code);
+    auto wide = convert(*red85, PaletteKind::Uniform, 256, DitherKind::None);
     ASSERT_TRUE(wide);
     EXPECT_EQ(paletteOf(*wide)[216], PaletteEntry{});
 
     // Pattern dither chooses its cube by the count, whatever the kind.
-    auto pattern4 = convert(*red85, PaletteKind::Adaptive, 16, DitherKind::Pattern, code);
+    auto pattern4 = convert(*red85, PaletteKind::Adaptive, 16, DitherKind::Pattern);
     EXPECT_EQ(pattern4->bitsPerPixel(), 4);
-    auto pattern8 = convert(*red85, PaletteKind::Uniform, 216, DitherKind::Pattern, code);
+    auto pattern8 = convert(*red85, PaletteKind::Uniform, 216, DitherKind::Pattern);
     EXPECT_EQ(pattern8->bitsPerPixel(), 8);
 }
 
@@ -72,88 +69,31 @@ TEST(ConvertToIndexed, CasesThatGiveNothing)
     auto hidden = testing::uniformRgb(2, 1, 1, 2, 3);
     testing::setOpacity(*hidden, 0, 0, 0);
     testing::setOpacity(*hidden, 1, 0, 0);
-    const PaletteFileLoader failing = [](PaletteTable&) { return false; };
     const struct {
         const char* what;
         const RasterImage* image;
         IndexedOptions options;
-        PaletteFileLoader loader;
     } cases[] = {
-        {"more than 256 colours", image.get(), IndexedOptions(PaletteKind::Adaptive, 257, DitherKind::None), {}},
-        {"unreadable palette file", image.get(), IndexedOptions(PaletteKind::FromFile, 256, DitherKind::None), failing},
-        {"no loader", image.get(), IndexedOptions(PaletteKind::FromFile, 256, DitherKind::Diffusion), {}},
-        {"every pixel masked", hidden.get(), IndexedOptions(PaletteKind::Adaptive, 256, DitherKind::None), {}},
+        {"more than 256 colours", image.get(), IndexedOptions(PaletteKind::Adaptive, 257, DitherKind::None)},
+        {"no file palette", image.get(), IndexedOptions(PaletteKind::FromFile, 256, DitherKind::Diffusion)},
+        {"every pixel masked", hidden.get(), IndexedOptions(PaletteKind::Adaptive, 256, DitherKind::None)},
     };
     for (const auto& c : cases) {
-        ResultCode code = ResultCode::Internal;
-        EXPECT_FALSE(ConvertToIndexedWith(*c.image, c.options, c.loader, code)) << c.what;
-        EXPECT_EQ(code, ResultCode::Ok) << c.what;
+        const ImageResult nothing = ConvertToIndexedWith(*c.image, c.options);
+        EXPECT_FALSE(nothing) << c.what;
+        EXPECT_EQ(nothing.code, ResultCode::Ok) << c.what;
     }
 }
 
 TEST(ConvertToIndexed, FilePaletteSetsTheCount)
 {
-    const PaletteFileLoader loader = [](PaletteTable& table) {
-        table = PaletteTable::of(
-            std::array<PaletteEntry, 3>{testing::rgb(0, 0, 0), testing::rgb(255, 0, 0), testing::rgb(0, 0, 255)});
-        return true;
-    };
-    ResultCode code;
-    auto mapped = convert(*testing::rgbImage(2, 1, {250, 5, 5, 5, 5, 240}), PaletteKind::FromFile, 256,
-                          DitherKind::None, code, loader);
+    const PaletteTable file = PaletteTable::of(
+        std::array<PaletteEntry, 3>{testing::rgb(0, 0, 0), testing::rgb(255, 0, 0), testing::rgb(0, 0, 255)});
+    auto mapped =
+        convert(*testing::rgbImage(2, 1, {250, 5, 5, 5, 5, 240}), PaletteKind::FromFile, 256, DitherKind::None, &file);
     ASSERT_TRUE(mapped);
     EXPECT_EQ(mapped->bitsPerPixel(), 4);
     EXPECT_EQ(indicesOf(*mapped), (std::vector<int>{1, 2}));
-}
-
-TEST(ConvertToIndexed, OptionsComeFromTheHost)
-{
-    testing::ScriptedHost host;
-    ScopedHost scope(host);
-    auto image = testing::makePatternImage(8, 8, 24);
-    ResultCode code = ResultCode::Internal;
-
-    host.optionAnswers = {false};
-    EXPECT_FALSE(ConvertToIndexed(*image, {}, code));
-    EXPECT_EQ(code, ResultCode::Ok);
-    ASSERT_EQ(host.optionPromptsShown, (std::vector<std::string>{"Palette Options"}));
-
-    // Confirmed edits are stored and used; the next headless run uses them too.
-    host.optionAnswers = {true};
-    host.editOptionsWith = [](OptionsPrompt& prompt) {
-        auto& options = dynamic_cast<IndexedOptions&>(prompt);
-        options.palette = PaletteKind::Uniform;
-        options.colorCount = 8;
-        options.dither = DitherKind::Pattern;
-    };
-    auto dithered = ConvertToIndexed(*image, {}, code);
-    ASSERT_TRUE(dithered);
-    EXPECT_EQ(dithered->bitsPerPixel(), 4);
-    EXPECT_EQ(host.settings().read(settings::kIndexDither), 2);
-    host.editOptionsWith = nullptr;
-    auto again = ConvertToIndexed(*image, {}, code);
-    EXPECT_TRUE(testing::sameImage(*again, *dithered));
-}
-
-TEST(IndexedOptions, LoadFallsBackToDefaultsOutsideTheRanges)
-{
-    MemorySettings store;
-    IndexedOptions options;
-    options.load(store);
-    EXPECT_EQ(options.palette, PaletteKind::Adaptive);
-    EXPECT_EQ(options.colorCount, 256);
-    EXPECT_EQ(options.dither, DitherKind::Diffusion);
-    store.write(settings::kIndexPalette, 9);
-    store.write(settings::kIndexDither, -1);
-    store.write(settings::kBitmapThreshold, 255);
-    store.write(settings::kBitmapDither, 2);
-    options.load(store);
-    EXPECT_EQ(options.palette, PaletteKind::Adaptive);
-    EXPECT_EQ(options.dither, DitherKind::Diffusion);
-    BitmapOptions bitmap;
-    bitmap.load(store);
-    EXPECT_EQ(bitmap.threshold, 128);
-    EXPECT_EQ(bitmap.method, BitmapMethod::PatternDither);
 }
 
 TEST(IndexedOptions, PaletteKindRulesOfTheDialog)

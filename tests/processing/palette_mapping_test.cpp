@@ -114,8 +114,7 @@ TEST(MapToPalette, DiffusionAnchors)
         std::vector<uint8_t> triples;
         for (uint8_t g : c.grays)
             triples.insert(triples.end(), {g, g, g});
-        ResultCode code;
-        auto mapped = MapToPalette(*testing::rgbImage(c.width, c.height, triples), 2, blackWhite.data(), true, code);
+        auto mapped = MapToPalette(*testing::rgbImage(c.width, c.height, triples), 2, blackWhite.data(), true);
         ASSERT_TRUE(mapped) << c.what;
         EXPECT_EQ(indicesOf(*mapped), c.want) << c.what;
     }
@@ -144,10 +143,8 @@ TEST(MapToPalette, AgreesWithThePlainMappingOnEveryDepthPaletteAndWidth)
                              << palette.size() << " entries, " << s.width << "x" << s.height << "x" << s.bpp
                              << (s.mask ? " masked" : "") << (diffuse ? " diffused" : ""));
                 auto source = testing::makePatternImage(s.width, s.height, s.bpp, uint32_t(s.width), s.mask);
-                ResultCode code = ResultCode::Internal;
-                auto mapped = MapToPalette(*source, int(palette.size()), palette.data(), diffuse, code);
+                auto mapped = MapToPalette(*source, int(palette.size()), palette.data(), diffuse);
                 ASSERT_TRUE(mapped);
-                EXPECT_EQ(code, ResultCode::Ok);
                 const auto want = referenceMapping(*source, palette, diffuse);
                 if (mapped->bitsPerPixel() == 24) {
                     std::vector<uint8_t> wantRgb;
@@ -187,19 +184,17 @@ TEST(MapToPalette, MaskedPixelsStayZeroAndPassNoError)
         lock.row(2)[12] = 255; // red under the hole
         lock.row(2)[13] = lock.row(2)[14] = 0;
     }
-    ResultCode code;
-    auto ma = MapToPalette(*a, 3, palette.data(), true, code);
-    auto mb = MapToPalette(*b, 3, palette.data(), true, code);
+    auto ma = MapToPalette(*a, 3, palette.data(), true);
+    auto mb = MapToPalette(*b, 3, palette.data(), true);
     EXPECT_TRUE(testing::sameImage(*ma, *mb));
     EXPECT_EQ(indicesOf(*ma)[size_t(2 * 9 + 4)], 0);
 }
 
 TEST(MapToPalette, NoPaletteEntriesGivesNothing)
 {
-    ResultCode code = ResultCode::Internal;
     const PaletteEntry black{};
-    EXPECT_FALSE(MapToPalette(*testing::makePatternImage(3, 3, 24), 0, &black, true, code));
-    EXPECT_EQ(code, ResultCode::Ok);
+    EXPECT_TRUE(
+        testing::givesNone(MapToPalette(*testing::makePatternImage(3, 3, 24), 0, &black, true), ResultCode::Ok));
 }
 
 TEST(NearestColor, MatchesTheWholePaletteSearchIncludingTies)

@@ -28,8 +28,7 @@ TEST(PatternDither216, CubeLevelsPerCell)
         {52, 0, 0, [](size_t cell) { return 36 * (1 + (M4[cell] < 1 ? 1 : 0)); }},
     };
     for (const auto& c : cases) {
-        ResultCode code;
-        auto dithered = PatternDither216(*uniformRgb(8, 8, c.r, c.g, c.b), code);
+        auto dithered = PatternDither216(*uniformRgb(8, 8, c.r, c.g, c.b));
         ASSERT_TRUE(dithered);
         ASSERT_EQ(dithered->bitsPerPixel(), 8);
         const auto indices = indicesOf(*dithered);
@@ -42,14 +41,13 @@ TEST(PatternDither216, CubeLevelsPerCell)
 
 TEST(PatternDither216, PaletteIsTheCubeAndSmallIndexedImagesKeepTheirs)
 {
-    ResultCode code;
-    auto full = PatternDither216(*testing::makePatternImage(6, 4, 24), code);
+    auto full = PatternDither216(*testing::makePatternImage(6, 4, 24));
     const auto palette = paletteOf(*full);
     EXPECT_TRUE(std::equal(Cube216.begin(), Cube216.end(), palette.begin()));
     EXPECT_EQ(palette[216], PaletteEntry{});
 
     auto nibbles = testing::makePatternImage(6, 4, 4, 9);
-    auto kept = PatternDither216(*nibbles, code);
+    auto kept = PatternDither216(*nibbles);
     EXPECT_EQ(indicesOf(*kept), indicesOf(*nibbles));
     const auto keptPalette = paletteOf(*kept);
     const auto sourcePalette = paletteOf(*nibbles);
@@ -69,8 +67,7 @@ TEST(PatternDither8, CornerBitsPerCell)
         {0, 128, 0, [](size_t cell) { return M8[cell] < 128 ? 2 : 0; }},
     };
     for (const auto& c : cases) {
-        ResultCode code;
-        auto dithered = PatternDither8(*uniformRgb(16, 8, c.r, c.g, c.b), code);
+        auto dithered = PatternDither8(*uniformRgb(16, 8, c.r, c.g, c.b));
         ASSERT_TRUE(dithered);
         ASSERT_EQ(dithered->bitsPerPixel(), 4);
         const auto indices = indicesOf(*dithered);
@@ -84,8 +81,7 @@ TEST(PatternDither8, CornerBitsPerCell)
 TEST(PatternDither8, BitmapsKeepTheirIndicesAndColours)
 {
     auto bits = testing::indexedImage(3, 1, 1, {testing::rgb(10, 20, 30), testing::rgb(200, 100, 0)}, {1, 0, 1});
-    ResultCode code;
-    auto dithered = PatternDither8(*bits, code);
+    auto dithered = PatternDither8(*bits);
     EXPECT_EQ(indicesOf(*dithered), (std::vector<int>{1, 0, 1}));
     const auto palette = paletteOf(*dithered);
     EXPECT_EQ(palette[1], testing::rgb(200, 100, 0));

@@ -224,18 +224,15 @@ TEST(ResizeFiltered, KernelValues)
 
 TEST(ResizeFiltered, RefusesIndexedImagesNearestAndBadSizes)
 {
-    ResultCode code = ResultCode::Ok;
-    EXPECT_FALSE(ResizeFiltered(*makePatternImage(4, 4, 8), 2, 2, ResampleMethod::Linear, {}, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
-    EXPECT_FALSE(ResizeFiltered(*makePatternImage(4, 4, 4), 2, 2, ResampleMethod::Linear, {}, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
+    EXPECT_TRUE(testing::givesNone(ResizeFiltered(*makePatternImage(4, 4, 8), 2, 2, ResampleMethod::Linear, {}),
+                                   ResultCode::ColorMode));
+    EXPECT_TRUE(testing::givesNone(ResizeFiltered(*makePatternImage(4, 4, 4), 2, 2, ResampleMethod::Linear, {}),
+                                   ResultCode::ColorMode));
     auto rgb = makePatternImage(4, 4, 24);
     for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{32768, 3}}) {
-        EXPECT_FALSE(ResizeFiltered(*rgb, w, h, ResampleMethod::Linear, {}, &code));
-        EXPECT_EQ(code, ResultCode::Internal);
+        EXPECT_TRUE(testing::givesNone(ResizeFiltered(*rgb, w, h, ResampleMethod::Linear, {}), ResultCode::Internal));
     }
-    EXPECT_FALSE(ResizeFiltered(*rgb, 3, 3, ResampleMethod::Nearest, {}, &code));
-    EXPECT_EQ(code, ResultCode::Internal);
+    EXPECT_TRUE(testing::givesNone(ResizeFiltered(*rgb, 3, 3, ResampleMethod::Nearest, {}), ResultCode::Internal));
 }
 
 TEST(ResizeFiltered, ReportsEveryFourthStepAndStopsOnAbort)
@@ -257,41 +254,9 @@ TEST(ResizeFiltered, ReportsEveryFourthStepAndStopsOnAbort)
 
     int polls = 0;
     callbacks.abort = [&] { return ++polls == 3; };
-    ResultCode code = ResultCode::Ok;
-    EXPECT_FALSE(ResizeFiltered(*src, 13, 50, ResampleMethod::Bicubic, callbacks, &code));
-    EXPECT_EQ(code, ResultCode::Aborted);
+    EXPECT_TRUE(
+        testing::givesNone(ResizeFiltered(*src, 13, 50, ResampleMethod::Bicubic, callbacks), ResultCode::Aborted));
     EXPECT_EQ(polls, 3);
-}
-
-TEST(ResizeOptions, AspectLinkAndStoredValues)
-{
-    MemorySettings settings;
-    ResizeOptions options(400, 300, true);
-    options.load(settings);
-    EXPECT_TRUE(options.keepAspect);
-    EXPECT_EQ(options.method, ResampleMethod::Nearest);
-    options.setWidth(100);
-    EXPECT_EQ(options.height, 75);
-    options.setHeight(31);
-    EXPECT_EQ(options.width, 41); // 31 * 400 / 300, truncated
-    options.keepAspect = false;
-    options.setWidth(7);
-    EXPECT_EQ(options.height, 31);
-    options.setKeepAspect(true);
-    EXPECT_EQ(options.width, 400);
-    EXPECT_EQ(options.height, 300);
-    options.method = ResampleMethod::Natural;
-    options.store(settings);
-    EXPECT_EQ(settings.read(settings::kResizeMethod), 4);
-
-    // An image without a method choice keeps the stored method untouched.
-    ResizeOptions indexed(10, 10, false);
-    indexed.load(settings);
-    EXPECT_EQ(indexed.method, ResampleMethod::Nearest);
-    indexed.keepAspect = false;
-    indexed.store(settings);
-    EXPECT_EQ(settings.read(settings::kResizeMethod), 4);
-    EXPECT_EQ(settings.read(settings::kResizeKeepAspect), 0);
 }
 
 } // namespace

@@ -287,16 +287,14 @@ TEST(RotateImage, TrimsToOpaquePixelsOrGivesNone)
 {
     auto src = filledRgb(20, 20, 1, 2, 3);
     src->createMask();
-    ResultCode code = ResultCode::Memory;
-    EXPECT_FALSE(RotateImage(*src, 30, &code)); // nothing opaque
-    EXPECT_EQ(code, ResultCode::Ok);
+    EXPECT_TRUE(testing::givesNone(RotateImage(*src, 30), ResultCode::Ok)); // nothing opaque
     {
         ImageLock lock(*src);
         for (int y = 8; y < 11; ++y)
             for (int x = 5; x < 9; ++x)
                 lock.maskRow(y)[x] = 255;
     }
-    auto out = RotateImage(*src, 0, &code);
+    auto out = RotateImage(*src, 0);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->width(), 4);
     EXPECT_EQ(out->height(), 3);
@@ -308,21 +306,6 @@ TEST(RotatePlacement, KeepsTheCentre)
     const Placement p = keepCentre(10, 20, 100, 50, 50, 100);
     EXPECT_EQ(p.left, 35);
     EXPECT_EQ(p.top, -5);
-}
-
-TEST(RotateOptions, SignedAngleAndSettings)
-{
-    MemorySettings settings;
-    RotateOptions options;
-    options.load(settings);
-    EXPECT_TRUE(options.clockwise);
-    options.clockwise = false;
-    options.angle = 30;
-    EXPECT_EQ(options.signedAngle(), -30);
-    options.store(settings);
-    RotateOptions again;
-    again.load(settings);
-    EXPECT_EQ(again.signedAngle(), -30);
 }
 
 } // namespace

@@ -65,9 +65,8 @@ TEST(ApplyToneTable, MapsSamplesOrPaletteAndHonoursRegions)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(b.palette()[i].red, BuildToneTable(0, -128)[a.palette()[i].red]);
 
-    ResultCode code = ResultCode::Ok;
-    EXPECT_FALSE(AdjustBrightnessContrast(*makePatternImage(5, 3, 1), 10, 10, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
+    EXPECT_TRUE(
+        testing::givesNone(AdjustBrightnessContrast(*makePatternImage(5, 3, 1), 10, 10), ResultCode::ColorMode));
     auto other = makePatternImage(5, 4, 24);
     EXPECT_EQ(ApplyToneTable(*rgb, *other, invert), ResultCode::Internal);
 }
@@ -124,9 +123,7 @@ TEST(Transparency, WithAndWithoutASourceMask)
         for (int x = 0; x < 9; ++x)
             EXPECT_EQ(partial[size_t(y * 9 + x)], (x < 3 && y < 2) ? 0 : before[size_t(y * 9 + x)]);
 
-    ResultCode code = ResultCode::Ok;
-    EXPECT_FALSE(AdjustTransparency(*makePatternImage(4, 4, 8), 10, &code));
-    EXPECT_EQ(code, ResultCode::ColorMode);
+    EXPECT_TRUE(testing::givesNone(AdjustTransparency(*makePatternImage(4, 4, 8), 10), ResultCode::ColorMode));
 }
 
 } // namespace

@@ -117,6 +117,15 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
     return sameRgb(toRgb(have), toRgb(want), have.width(), have.height(), tolerance);
 }
 
+::testing::AssertionResult givesNone(const ImageResult& have, ResultCode want)
+{
+    if (have)
+        return ::testing::AssertionFailure() << "have an image, want none with code " << toInt(want);
+    if (have.code != want)
+        return ::testing::AssertionFailure() << "have code " << toInt(have.code) << ", want " << toInt(want);
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult sameImage(const RasterImage& have, const RasterImage& want)
 {
     if (have.width() != want.width() || have.height() != want.height() || have.bitsPerPixel() != want.bitsPerPixel())
@@ -131,9 +140,9 @@ std::vector<uint8_t> toOpacity(const RasterImage& image)
         const PaletteEntry& a = h.palette()[i];
         const PaletteEntry& b = w.palette()[i];
         if (a.red != b.red || a.green != b.green || a.blue != b.blue)
-            return ::testing::AssertionFailure() << "palette entry " << i << ": have (" << int(a.red) << ", "
-                                                 << int(a.green) << ", " << int(a.blue) << "), want (" << int(b.red)
-                                                 << ", " << int(b.green) << ", " << int(b.blue) << ")";
+            return ::testing::AssertionFailure()
+                   << "palette entry " << i << ": have (" << int(a.red) << ", " << int(a.green) << ", " << int(a.blue)
+                   << "), want (" << int(b.red) << ", " << int(b.green) << ", " << int(b.blue) << ")";
     }
     for (int y = 0; y < have.height(); ++y)
         for (int x = 0; x < have.width(); ++x) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/image_result.h"
 #include "core/raster_image.h"
 
 namespace quill::testing {
@@ -24,6 +25,8 @@ std::vector<uint8_t> toOpacity(const RasterImage& image);
 // Same size, depth, palette (indexed), pixels and mask; the first difference
 // is reported as "have X, want Y".
 ::testing::AssertionResult sameImage(const RasterImage& have, const RasterImage& want);
+// A routine's result that holds no image, for the reason wanted.
+::testing::AssertionResult givesNone(const ImageResult& have, ResultCode want);
 // Same size and the same colour at every pixel, each channel within tolerance.
 ::testing::AssertionResult sameColors(const RasterImage& have, const RasterImage& want, int tolerance = 0);
 ::testing::AssertionResult sameRgb(const std::vector<uint8_t>& have, const std::vector<uint8_t>& want, int width,

@@ -1,0 +1,56 @@
+// The geometric commands: resize, rotate, flip (image commands with their
+// whole-animation form), canvas size and crop.
+//
+// On the current frame, or on a floating selection, each target changes in
+// its own place: a resized target keeps its left and top, a turned one its
+// centre, a flipped one its rectangle. On every frame of an animation
+// without selections the animation changes as a whole: resizing scales the
+// screen and every frame's size and position with it, turning and flipping
+// go about the screen's centre, and the screen turns along.
+#pragma once
+
+#include <string>
+
+#include "edit/command_result.h"
+#include "edit/image_command.h"
+#include "processing/canvas.h"
+#include "processing/resample.h"
+
+namespace quill::edit {
+
+// What the Resize image dialog returns. On one target: its new size; on the
+// whole animation: the new screen size. Nearest samples points (any mode);
+// the filtered methods need 24-bit or gray targets.
+struct ResizeParams {
+    int width = 0;
+    int height = 0;
+    ResampleMethod method = ResampleMethod::Nearest;
+};
+
+// "Image...": "Image Size Change", caption "Resizing image..."; nothing
+// happens when the size stays the same.
+ImageCommand resizeCommand(const ResizeParams& params);
+// "90 °", "180 °", "270 °", "Arbitrary...": clockwise by whole degrees
+// (negative: counter-clockwise); undo name "Rotate 90 °".
+ImageCommand rotateCommand(int degrees);
+// "Horizontal" (flip::kHorizontal) or "Vertical" (flip::kVertical): "Flip
+// Image", or "Flip Selection" when the target is the selection.
+ImageCommand flipCommand(int axes);
+
+// The undo name of a rotation: "Rotate %d" and a blank and the degree sign.
+std::string rotateUndoName(int degrees);
+
+// "Canvas...": the screen takes the typed size, or fits the frames (every
+// frame and selection moved so the union starts at 0, 0); "Canvas Size
+// Change" when the size or a position changes, nothing otherwise. Refused
+// while a frame is busy, and when the canvas would exceed 32767 x 32767 or a
+// position the 16-bit range.
+CommandResult changeCanvas(AnimatedDocument& document, const CanvasRequest& request);
+
+// "Crop": with both an image and a selection on the current frame, the
+// image goes; the selection stays floating at the same place on the screen,
+// the frame moving to 0, 0. "Crop".
+bool canCrop(const AnimatedDocument& document);
+CommandResult crop(AnimatedDocument& document);
+
+} // namespace quill::edit
