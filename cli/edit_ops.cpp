@@ -1,10 +1,13 @@
 #include "cli/edit_ops.h"
 
+#include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "edit/frame_commands.h"
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
+#include "edit/selection_commands.h"
 #include "processing/canvas.h"
 #include "processing/rotate.h"
 
@@ -15,7 +18,8 @@ const char* const kEditFlagsHelp =
     "  --frames LIST         the frames the operations that follow work on, numbered\n"
     "                        from 0 (e.g. 0,2-4); every frame until the first --frames.\n"
     "                        On every frame the animation resizes, turns and flips\n"
-    "                        as a whole; on chosen frames each image in its own place\n"
+    "                        as a whole; on chosen frames, or while a selection\n"
+    "                        floats, each image (or selection) in its own place\n"
     "  --resize WxH          scale to W x H pixels (the whole animation scales along)\n"
     "  --method M            resampling of the preceding --resize: nearest (default),\n"
     "                        linear, bilinear, bicubic, lanczos (24-bit and gray only)\n"
@@ -27,10 +31,21 @@ const char* const kEditFlagsHelp =
     "  --brightness B        -128..128 (not 1-bit)\n"
     "  --contrast C          -128..128 (not 1-bit)\n"
     "  --transparency L      0 (invisible) .. 64 (unchanged) .. 128 (opaque) (24-bit only)\n"
-    "  --invert              invert the colours (of the palette for indexed colour)\n"
+    "  --invert              invert the colours (of the palette for indexed colour;\n"
+    "                        image and selection alike)\n"
     "  --expand              render every frame whole (what it shows with the frames before it)\n"
     "  --loop forever|none|N play without end, once (no loop record), or N times\n"
     "  --delay CS            show each frame CS hundredths of a second (0..65535)\n"
+    "Selections (canvas pixels; the operations that follow work on the selection,\n"
+    "and the file is saved with it merged):\n"
+    "  --select X,Y,W,H      select a rectangle (the opaque pixels in it)\n"
+    "  --select-color X,Y[,TOL]  select the colours within TOL (0..255, default 32)\n"
+    "                        4-connected to the pixel at X,Y\n"
+    "  --add, --subtract     just before --select or --select-color: add to or take\n"
+    "                        from the selection instead of replacing it\n"
+    "  --select-all, --select-inverse, --deselect\n"
+    "  --crop                keep only the selection\n"
+    "  --move DX,DY          move the selection (without one, the image)\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
@@ -246,13 +261,6 @@ Parsed takeTone(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& 
     return tone == &op ? Parsed::NewOp : Parsed::Amended;
 }
 
-Parsed takeInvert(std::string_view, ArgReader&, EditFlags&, EditOp& op, std::string&)
-{
-    op.kind = EditKind::Invert;
-    op.flag = "--invert";
-    return Parsed::NewOp;
-}
-
 Parsed takeTransparency(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
 {
     const auto v = args.intValue(flag, 0, 128, error);
@@ -261,13 +269,6 @@ Parsed takeTransparency(std::string_view flag, ArgReader& args, EditFlags&, Edit
     op.kind = EditKind::Transparency;
     op.level = *v;
     op.flag = joined(flag, std::to_string(*v));
-    return Parsed::NewOp;
-}
-
-Parsed takeExpand(std::string_view, ArgReader&, EditFlags&, EditOp& op, std::string&)
-{
-    op.kind = EditKind::Expand;
-    op.flag = "--expand";
     return Parsed::NewOp;
 }
 
@@ -305,6 +306,113 @@ Parsed takeDelay(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op,
     return Parsed::NewOp;
 }
 
+// Whole numbers separated by commas: between `least` and `most` of them.
+std::optional<std::vector<int>> parseNumbers(std::string_view text, size_t least, size_t most)
+{
+    std::vector<int> numbers;
+    for (;;) {
+        const size_t comma = text.find(',');
+        const auto n = ArgReader::parseInt(text.substr(0, comma));
+        if (!n)
+            return std::nullopt;
+        numbers.push_back(*n);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    if (numbers.size() < least || numbers.size() > most)
+        return std::nullopt;
+    return numbers;
+}
+
+// The mode an --add or --subtract just before set, used up.
+SelectionMode takeMode(EditFlags& out)
+{
+    const SelectionMode mode = out.pendingMode.value_or(SelectionMode::Replace);
+    out.pendingMode.reset();
+    return mode;
+}
+
+Parsed takeSelect(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto n = parseNumbers(*v, 4, 4);
+    if (!n || (*n)[2] < 0 || (*n)[3] < 0) {
+        error = "--select takes X,Y,WIDTH,HEIGHT in canvas pixels, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    const auto [x, y, w, h] = std::array<int64_t, 4>{(*n)[0], (*n)[1], (*n)[2], (*n)[3]};
+    op.kind = EditKind::Select;
+    op.rect = Rect{int32_t(x), int32_t(y), int32_t(std::min<int64_t>(x + w, INT32_MAX)),
+                   int32_t(std::min<int64_t>(y + h, INT32_MAX))};
+    op.mode = takeMode(out);
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeSelectColor(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto n = parseNumbers(*v, 2, 3);
+    if (!n || (n->size() == 3 && ((*n)[2] < 0 || (*n)[2] > 255))) {
+        error = "--select-color takes X,Y or X,Y,TOLERANCE (0..255), not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::SelectColor;
+    op.x = (*n)[0];
+    op.y = (*n)[1];
+    op.tolerance = n->size() == 3 ? (*n)[2] : edit::kDefaultWandTolerance;
+    op.mode = takeMode(out);
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeSelectionMode(std::string_view flag, ArgReader&, EditFlags& out, EditOp&, std::string& error)
+{
+    if (out.pendingMode) {
+        error = std::string(flag) + " must come just before --select or --select-color";
+        return Parsed::Error;
+    }
+    out.pendingMode = flag == "--add" ? SelectionMode::Add : SelectionMode::Subtract;
+    return Parsed::Amended;
+}
+
+// The flags without a value: their operation.
+Parsed takePlain(std::string_view flag, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    constexpr std::pair<const char*, EditKind> kinds[] = {
+        {"--invert", EditKind::Invert},        {"--expand", EditKind::Expand},
+        {"--select-all", EditKind::SelectAll}, {"--select-inverse", EditKind::SelectInverse},
+        {"--deselect", EditKind::Deselect},    {"--crop", EditKind::Crop},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (flag == name)
+            op.kind = kind;
+    op.flag = std::string(flag);
+    return Parsed::NewOp;
+}
+
+Parsed takeMove(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto n = parseNumbers(*v, 2, 2);
+    if (!n || std::abs((*n)[0]) > 65535 || std::abs((*n)[1]) > 65535) {
+        error = "--move takes DX,DY in canvas pixels, not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Move;
+    op.x = (*n)[0];
+    op.y = (*n)[1];
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
 Parsed takeFrames(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
 {
     const auto v = args.value(flag, error);
@@ -332,8 +440,17 @@ constexpr std::pair<const char*, FlagParser> kFlagTable[] = {
     {"--brightness", takeTone},
     {"--contrast", takeTone},
     {"--transparency", takeTransparency},
-    {"--invert", takeInvert},
-    {"--expand", takeExpand},
+    {"--invert", takePlain},
+    {"--expand", takePlain},
+    {"--select", takeSelect},
+    {"--select-color", takeSelectColor},
+    {"--add", takeSelectionMode},
+    {"--subtract", takeSelectionMode},
+    {"--select-all", takePlain},
+    {"--select-inverse", takePlain},
+    {"--deselect", takePlain},
+    {"--crop", takePlain},
+    {"--move", takeMove},
     {"--loop", takeLoop},
     {"--delay", takeDelay},
 };
@@ -345,6 +462,10 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
     for (const auto& [name, parse] : kFlagTable) {
         if (flag != name)
             continue;
+        if (out.pendingMode && flag != "--select" && flag != "--select-color") {
+            error = "--add and --subtract must come just before --select or --select-color";
+            return FlagResult::Error;
+        }
         EditOp op;
         op.frames = out.frames;
         switch (parse(flag, args, out, op, error)) {
@@ -359,6 +480,10 @@ FlagResult takeEditFlag(std::string_view flag, ArgReader& args, EditFlags& out, 
 
 bool finishEditFlags(EditFlags& flags, std::string& error)
 {
+    if (flags.pendingMode) {
+        error = "--add and --subtract must come just before --select or --select-color";
+        return false;
+    }
     if (flags.pendingMethod) {
         error = "--method must go with a --resize";
         return false;
@@ -399,6 +524,15 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
     case EditKind::Invert: return run(edit::invertCommand());
     case EditKind::Expand: return edit::expandFrames(document, callbacks);
     case EditKind::Loop: return edit::changeLoopCount(document, int16_t(op.loopCount));
+    case EditKind::Select:
+        return edit::runFrameCommand(document, edit::selectRectangleCommand(op.rect, op.mode), scope);
+    case EditKind::SelectColor:
+        return edit::runFrameCommand(document, edit::selectSimilarCommand(op.x, op.y, op.tolerance, op.mode), scope);
+    case EditKind::SelectAll: return edit::runFrameCommand(document, edit::selectAllCommand(), scope);
+    case EditKind::SelectInverse: return edit::runFrameCommand(document, edit::selectInverseCommand(), scope);
+    case EditKind::Deselect: return edit::runFrameCommand(document, edit::selectNoneCommand(), scope);
+    case EditKind::Crop: return edit::runFrameCommand(document, edit::cropCommand(), scope);
+    case EditKind::Move: return edit::moveContent(document, op.x, op.y, scope);
     case EditKind::Delay:
         return edit::setAnimationProperties(document, {std::nullopt, uint16_t(op.delay), std::nullopt}, scope);
     }

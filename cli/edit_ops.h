@@ -13,6 +13,7 @@
 #include "core/progress.h"
 #include "core/result_code.h"
 #include "processing/resample.h"
+#include "processing/selection_ops.h"
 
 namespace quill::cli {
 
@@ -29,6 +30,13 @@ enum class EditKind {
     Expand,
     Loop,
     Delay,
+    Select,      // a rectangle
+    SelectColor, // a wand click
+    SelectAll,
+    SelectInverse,
+    Deselect,
+    Crop,
+    Move,
 };
 
 struct EditOp {
@@ -52,6 +60,11 @@ struct EditOp {
     int level = 64;    // Transparency
     int loopCount = 0; // Loop: -1 forever, 0 none, N repetitions
     int delay = 0;     // Delay: hundredths of a second
+    Rect rect;         // Select: canvas pixels, right and bottom exclusive
+    int x = 0;         // SelectColor: the clicked canvas pixel; Move: the offset
+    int y = 0;
+    int tolerance = 32;                          // SelectColor
+    SelectionMode mode = SelectionMode::Replace; // Select, SelectColor
 };
 
 struct EditFlags {
@@ -61,6 +74,9 @@ struct EditFlags {
     ResampleMethod method = ResampleMethod::Nearest;
     // The frames of the last --frames, for the operations that follow.
     std::optional<std::vector<int>> frames;
+    // An --add or --subtract waiting for the --select or --select-color
+    // that must follow it.
+    std::optional<SelectionMode> pendingMode;
 };
 
 // Offers one flag to the edit group (see arg_reader.h for the shape).

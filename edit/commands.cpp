@@ -5,6 +5,7 @@
 
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
+#include "edit/selection_commands.h"
 
 namespace quill::edit {
 

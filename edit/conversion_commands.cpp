@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "edit/frame_selection.h"
 #include "processing/bitmap_convert.h"
 #include "processing/indexed_convert.h"
 #include "processing/selection_ops.h"
@@ -11,8 +12,6 @@ namespace quill::edit {
 namespace {
 
 using Conversion = std::function<ImageResult(const RasterImage&, const Callbacks&)>;
-
-bool fitsPosition(int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 // Converts the one picture a frame holds.
 ResultCode convertOne(Frame& frame, const Conversion& convert, const Callbacks& callbacks, bool& changed)
@@ -29,61 +28,27 @@ ResultCode convertOne(Frame& frame, const Conversion& convert, const Callbacks& 
 }
 
 // Image and selection: merged, converted as one, split again along the
-// selection's old shape. What stays of the image is cropped to its opaque
-// part; the frame position and the selection's rectangle follow.
+// selection's old shape.
 ResultCode convertMerged(Frame& frame, const Conversion& convert, const Callbacks& callbacks, bool& changed)
 {
-    const Rect old = frame.floatRect;
-    MergedSelection merged = mergeSelection(frame.image.get(), frame.floating.get(), old.left, old.top);
-    if (!merged.image)
-        return merged.code == ResultCode::Ok ? ResultCode::Memory : merged.code;
-    ImageResult converted = convert(*merged.image, callbacks);
+    const FramePicture whole = pictureOf(frame);
+    if (whole.code != ResultCode::Ok)
+        return whole.code;
+    ImageResult converted = convert(*whole.picture, callbacks);
     if (converted.failed())
         return converted.code;
     if (!converted)
         return ResultCode::Ok; // already in the mode: nothing changes
-    const int width = converted->width(), height = converted->height();
-    ImageResult shape = selectionMaskOf(*frame.floating, old.left - merged.dx, old.top - merged.dy, width, height);
+    ImageResult shape = selectionMaskOf(*frame.floating, whole.selection.left, whole.selection.top, converted->width(),
+                                        converted->height());
     if (!shape)
         return shape.code;
     SplitSelection split = splitBySelection(*converted, *shape);
     if (split.code != ResultCode::Ok)
         return split.code;
-
-    int64_t left = int64_t(frame.left) + merged.dx, top = int64_t(frame.top) + merged.dy;
-    Frame next = frame;
-    if (!split.lifted) {
-        next.image = converted.take();
-        next.floating = nullptr;
-        next.floatRect = Rect{};
-    } else {
-        Rect rect = split.liftedBounds;
-        const Rect& kept = split.restBounds;
-        if (isEmptyRect(kept)) {
-            next.image = nullptr;
-        } else if (kept.left > 0 || kept.top > 0 || kept.right < width || kept.bottom < height) {
-            ImageResult cropped = cropImage(*split.rest, kept);
-            if (!cropped)
-                return cropped.code == ResultCode::Ok ? ResultCode::Memory : cropped.code;
-            if (cropped->maskState() == MaskState::Opaque)
-                cropped->releaseMask();
-            next.image = cropped.take();
-            left += kept.left;
-            top += kept.top;
-            rect = Rect{rect.left - kept.left, rect.top - kept.top, rect.right - kept.left, rect.bottom - kept.top};
-        } else {
-            next.image = std::move(split.rest);
-        }
-        next.floating = std::move(split.lifted);
-        next.floatRect = rect;
-    }
-    if (!fitsPosition(left) || !fitsPosition(top))
-        return ResultCode::Internal;
-    next.left = int16_t(left);
-    next.top = int16_t(top);
-    frame = std::move(next);
-    changed = true;
-    return ResultCode::Ok;
+    const ResultCode code = installSplit(frame, converted.take(), std::move(split), whole.left, whole.top);
+    changed = code == ResultCode::Ok;
+    return code;
 }
 
 FrameCommand conversionCommand(const char* undoName, const char* caption, Conversion convert)

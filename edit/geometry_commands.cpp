@@ -195,30 +195,4 @@ CommandResult changeCanvas(AnimatedDocument& document, const CanvasRequest& requ
     return CommandResult::done();
 }
 
-bool canCrop(const AnimatedDocument& document)
-{
-    const Frame* f = document.currentFrameRecord();
-    return f && !f->busy && f->image && f->floating;
-}
-
-CommandResult crop(AnimatedDocument& document)
-{
-    if (!canCrop(document))
-        return CommandResult::refused("crop needs an image and a selection");
-    const int index = document.currentFrame();
-    CommandRun run(document, {index}, {});
-    if (!run.started())
-        return CommandResult::refused("the frame is busy", index);
-    Frame& f = run.draft().frames[size_t(index)];
-    f.image = nullptr;
-    f.floatRect.left += f.left;
-    f.floatRect.right += f.left;
-    f.floatRect.top += f.top;
-    f.floatRect.bottom += f.top;
-    f.left = 0;
-    f.top = 0;
-    run.commit("Crop", DocumentChange::Pixels | DocumentChange::Selection | DocumentChange::Positions);
-    return CommandResult::done();
-}
-
 } // namespace quill::edit

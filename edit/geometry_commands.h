@@ -1,5 +1,5 @@
 // The geometric commands: resize, rotate, flip (image commands with their
-// whole-animation form), canvas size and crop.
+// whole-animation form) and canvas size.
 //
 // On the current frame, or on a floating selection, each target changes in
 // its own place: a resized target keeps its left and top, a turned one its
@@ -46,11 +46,5 @@ std::string rotateUndoName(int degrees);
 // while a frame is busy, and when the canvas would exceed 32767 x 32767 or a
 // position the 16-bit range.
 CommandResult changeCanvas(AnimatedDocument& document, const CanvasRequest& request);
-
-// "Crop": with both an image and a selection on the current frame, the
-// image goes; the selection stays floating at the same place on the screen,
-// the frame moving to 0, 0. "Crop".
-bool canCrop(const AnimatedDocument& document);
-CommandResult crop(AnimatedDocument& document);
 
 } // namespace quill::edit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "edit/command_run.h"
 #include "processing/rotate.h"
@@ -84,6 +85,28 @@ bool settle(RasterImage& result)
     return state == MaskState::Transparent;
 }
 
+// The frames in scope, when the command can start on them; otherwise none,
+// with the refusal: a frame outside the list, a busy frame, or what
+// `refuse` says of a frame (a failed result; Ok when it applies).
+template <class Refuse>
+std::optional<std::vector<int>> framesToRun(const AnimatedDocument& document, const FrameScope& scope, Refuse refuse,
+                                            CommandResult& refusal)
+{
+    int outside = -1;
+    auto frames = scope.resolve(document, &outside);
+    if (!frames) {
+        refusal = CommandResult::refused("there is no frame " + std::to_string(outside), outside);
+        return std::nullopt;
+    }
+    for (int i : *frames) {
+        const Frame& f = document.frames()[size_t(i)];
+        refusal = f.busy ? CommandResult::refused("the frame is busy", i) : refuse(f, i);
+        if (!refusal)
+            return std::nullopt;
+    }
+    return frames;
+}
+
 class Runner {
 public:
     Runner(AnimatedDocument& document, const ImageCommand& command, const Callbacks& callbacks)
@@ -93,20 +116,20 @@ public:
 
     CommandResult run(const FrameScope& scope)
     {
-        int outside = -1;
-        const auto frames = scope.resolve(document_, &outside);
+        CommandResult refusal;
+        const auto frames = framesToRun(
+            document_, scope,
+            [&](const Frame& f, int i) {
+                std::string why = refusalFor(f, command_);
+                if (why.empty())
+                    return CommandResult::nothing();
+                const bool selection = command_.target == Target::ImageOnly && f.floating;
+                return CommandResult::failed(selection ? ResultCode::Internal : ResultCode::ColorMode, i,
+                                             std::move(why));
+            },
+            refusal);
         if (!frames)
-            return CommandResult::refused("there is no frame " + std::to_string(outside), outside);
-        for (int i : *frames) {
-            const Frame& f = document_.frames()[size_t(i)];
-            if (f.busy)
-                return CommandResult::refused("the frame is busy", i);
-            std::string why = refusalFor(f, command_);
-            if (!why.empty())
-                return CommandResult::failed(command_.target == Target::ImageOnly && f.floating ? ResultCode::Internal
-                                                                                                : ResultCode::ColorMode,
-                                             i, std::move(why));
-        }
+            return refusal;
         const bool whole = wholeAnimation(document_, command_, scope, *frames);
         CommandRun run(document_, *frames, command_.caption, whole);
         if (!run.started())
@@ -251,7 +274,12 @@ std::string colorModeName(const RasterImage& image)
     }
 }
 
-bool canRun(const AnimatedDocument& document, const ImageCommand& command, const FrameScope& scope)
+namespace {
+
+// The menu state over the frames in scope: none busy or refused, and at
+// least one with something to do.
+template <class Refuses, class HasWork>
+bool canRunOn(const AnimatedDocument& document, const FrameScope& scope, Refuses refuses, HasWork hasWork)
 {
     const auto frames = scope.resolve(document);
     if (!frames)
@@ -259,12 +287,23 @@ bool canRun(const AnimatedDocument& document, const ImageCommand& command, const
     bool anything = false;
     for (int i : *frames) {
         const Frame& f = document.frames()[size_t(i)];
-        if (f.busy || !refusalFor(f, command).empty())
+        if (f.busy || refuses(f))
             return false;
-        const RasterImage* target = menuTarget(f, command.target);
-        anything = anything || (target && (!command.enabledFor || command.enabledFor(*target)));
+        anything = anything || hasWork(f);
     }
     return anything;
+}
+
+} // namespace
+
+bool canRun(const AnimatedDocument& document, const ImageCommand& command, const FrameScope& scope)
+{
+    return canRunOn(
+        document, scope, [&](const Frame& f) { return !refusalFor(f, command).empty(); },
+        [&](const Frame& f) {
+            const RasterImage* target = menuTarget(f, command.target);
+            return target && (!command.enabledFor || command.enabledFor(*target));
+        });
 }
 
 CommandResult runImageCommand(AnimatedDocument& document, const ImageCommand& command, const FrameScope& scope,
@@ -275,33 +314,24 @@ CommandResult runImageCommand(AnimatedDocument& document, const ImageCommand& co
 
 bool canRun(const AnimatedDocument& document, const FrameCommand& command, const FrameScope& scope)
 {
-    const auto frames = scope.resolve(document);
-    if (!frames)
-        return false;
-    bool anything = false;
-    for (int i : *frames) {
-        const Frame& f = document.frames()[size_t(i)];
-        if (f.busy || (command.refusal && !command.refusal(f).empty()))
-            return false;
-        anything = anything || !command.enabledFor || command.enabledFor(f);
-    }
-    return anything;
+    return canRunOn(
+        document, scope, [&](const Frame& f) { return command.refusal && !command.refusal(f).empty(); },
+        [&](const Frame& f) { return !command.enabledFor || command.enabledFor(f); });
 }
 
 CommandResult runFrameCommand(AnimatedDocument& document, const FrameCommand& command, const FrameScope& scope,
                               const Callbacks& callbacks)
 {
-    int outside = -1;
-    const auto frames = scope.resolve(document, &outside);
+    CommandResult refusal;
+    const auto frames = framesToRun(
+        document, scope,
+        [&](const Frame& f, int i) {
+            std::string why = command.refusal ? command.refusal(f) : std::string();
+            return why.empty() ? CommandResult::nothing() : CommandResult::failed(ResultCode::ColorMode, i, why);
+        },
+        refusal);
     if (!frames)
-        return CommandResult::refused("there is no frame " + std::to_string(outside), outside);
-    for (int i : *frames) {
-        const Frame& f = document.frames()[size_t(i)];
-        if (f.busy)
-            return CommandResult::refused("the frame is busy", i);
-        if (std::string why = command.refusal ? command.refusal(f) : std::string(); !why.empty())
-            return CommandResult::failed(ResultCode::ColorMode, i, std::move(why));
-    }
+        return refusal;
     CommandRun run(document, *frames, command.caption);
     if (!run.started())
         return CommandResult::refused("a frame is busy");

@@ -13,43 +13,35 @@ bool notFullColor(const RasterImage& image) { return image.bitsPerPixel() != 24;
 bool notGray(const RasterImage& image) { return image.bitsPerPixel() != 8 || !image.testGrayRamp(); }
 bool fullColorOnly(const RasterImage& image) { return image.bitsPerPixel() == 24; }
 
+// The whole-image conversions: the image, then the selection.
+ImageCommand wholeImage(const char* undoName, const char* caption,
+                        ImageResult (*convert)(const RasterImage&, const Callbacks&))
+{
+    ImageCommand c;
+    c.undoName = undoName;
+    c.caption = caption;
+    c.target = Target::ImageThenSelection;
+    c.routine = convert;
+    return c;
+}
+
 } // namespace
 
 ImageCommand fullColorCommand()
 {
-    ImageCommand c;
-    c.undoName = "Convert To Full Color";
-    c.caption = "Converting to RGB Full Color";
-    c.target = Target::ImageThenSelection;
+    ImageCommand c = wholeImage("Convert To Full Color", "Converting to RGB Full Color", ConvertToFullColor);
     c.enabledFor = notFullColor;
-    c.routine = [](const RasterImage& image, const Callbacks& callbacks) {
-        return ConvertToFullColor(image, callbacks);
-    };
     return c;
 }
 
 ImageCommand grayscaleCommand()
 {
-    ImageCommand c;
-    c.undoName = "Convert To Grayscale";
-    c.caption = "Converting to grayscale";
-    c.target = Target::ImageThenSelection;
+    ImageCommand c = wholeImage("Convert To Grayscale", "Converting to grayscale", ConvertToGrayscale);
     c.enabledFor = notGray;
-    c.routine = [](const RasterImage& image, const Callbacks& callbacks) {
-        return ConvertToGrayscale(image, callbacks);
-    };
     return c;
 }
 
-ImageCommand invertCommand()
-{
-    ImageCommand c;
-    c.undoName = "Invert Colors";
-    c.caption = "Inverting colors";
-    c.target = Target::ImageThenSelection;
-    c.routine = [](const RasterImage& image, const Callbacks& callbacks) { return InvertColors(image, callbacks); };
-    return c;
-}
+ImageCommand invertCommand() { return wholeImage("Invert Colors", "Inverting colors", InvertColors); }
 
 ImageCommand filterCommand(KernelFilter filter)
 {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/image_result.h"
+#include "core/image_size.h"
 #include "core/raster_image.h"
 #include "formats/codec_job.h"
 
@@ -28,7 +30,9 @@ void writeBmp(CodecJob& job);
 std::vector<uint8_t> imageToPackedDib(const RasterImage& image);
 
 // A new image from an uncompressed packed bitmap (no compression or bit
-// fields), or null when it is compressed or cannot be read.
-std::unique_ptr<RasterImage> packedDibToImage(const uint8_t* data, size_t size);
+// fields), or none with the reader's code when it is compressed, cannot be
+// read or decodes to more than pixelLimit pixels (the caller's budget: the
+// clipboard's owner passes the host's per-file limit).
+ImageResult packedDibToImage(const uint8_t* data, size_t size, uint64_t pixelLimit = kDefaultPixelLimit);
 
 } // namespace quill

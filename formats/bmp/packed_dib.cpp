@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/host.h"
 #include "formats/bmp/bmp_codec.h"
 #include "formats/bmp/bmp_format.h"
 
@@ -33,15 +32,14 @@ std::vector<uint8_t> imageToPackedDib(const RasterImage& image)
     return dib;
 }
 
-std::unique_ptr<RasterImage> packedDibToImage(const uint8_t* data, size_t size)
+ImageResult packedDibToImage(const uint8_t* data, size_t size, uint64_t pixelLimit)
 {
     FileStream stream;
     stream.openMemory(data, size);
-    PixelBudget budget{currentHost().pixelLimitPerFile(), 0};
+    PixelBudget budget{pixelLimit, 0};
     std::unique_ptr<RasterImage> image;
-    if (!succeeded(bmp::decodeDib(stream, Callbacks{}, budget, 0, true, image)))
-        return nullptr;
-    return image;
+    const ResultCode code = bmp::decodeDib(stream, Callbacks{}, budget, 0, true, image);
+    return ImageResult(std::move(image), code);
 }
 
 } // namespace quill

@@ -293,10 +293,10 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
 
 void writeGifFile(CodecJob& job)
 {
-    GifExportPrompt stored;
-    if (!job.gifOptions)
-        stored.load(currentHost().settings());
-    const GifExportOptions& options = job.gifOptions ? *job.gifOptions : stored.options;
+    // The access layer hands the options it asked for; a job without them
+    // writes with the defaults (the writer reads no settings).
+    const GifExportOptions defaults;
+    const GifExportOptions& options = job.gifOptions ? *job.gifOptions : defaults;
     if (job.onlyFrame >= 0)
         WriteGif(job, job.onlyFrame, 1, options);
     else

@@ -284,6 +284,48 @@ TEST_F(Cli, EditSetsDelaysLoopAndExpandsChosenFrames)
     EXPECT_NE(run.err.find("there is no frame 3 (the file has 3 frames)"), std::string::npos) << run.err;
 }
 
+TEST_F(Cli, EditSelectionsOnARealFile)
+{
+    const std::string rgb = testing::testDataPath("bmpsuite/g/rgb24.bmp").string();
+    const ImageRef original = readBack(rgb);
+    ASSERT_TRUE(original);
+
+    // Mirror a rectangle: inside mirrored in its place, outside as it was,
+    // saved merged.
+    const fs::path out = dir / "mirrored.bmp";
+    Outcome run = quill(dir, {"edit", rgb, "-o", out.string(), "--select", "10,5,20,8", "--flip", "h"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ImageRef edited = readBack(out);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(edited->width(), original->width());
+    const auto before = testing::toRgb(*original), after = testing::toRgb(*edited);
+    for (int y = 0; y < original->height(); ++y)
+        for (int x = 0; x < original->width(); ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 5 && y < 13;
+            const int from = inside ? 10 + 29 - x : x;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(after[size_t(y * original->width() + x) * 3 + c],
+                          before[size_t(y * original->width() + from) * 3 + c])
+                    << x << "," << y;
+        }
+
+    // Crop to a rectangle and move: the file is the rectangle.
+    const fs::path cropped = dir / "cropped.bmp";
+    run = quill(dir, {"edit", rgb, "-o", cropped.string(), "--select", "4,4,16,9", "--add", "--select", "30,4,2,2",
+                      "--crop", "--move", "-3,0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ImageRef small = readBack(cropped);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 28);
+    EXPECT_EQ(small->height(), 9);
+
+    // The wand on a uniform area, then everything but it.
+    const fs::path wand = dir / "wand.gif";
+    run = quill(
+        dir, {"edit", rgb, "-o", wand.string(), "--select-color", "0,0,0", "--select-inverse", "--transparency", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
 TEST_F(Cli, UsageErrorsAndHelp)
 {
     const struct {

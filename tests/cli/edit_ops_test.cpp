@@ -112,6 +112,61 @@ TEST(EditFlags, FramesApplyToTheOperationsThatFollow)
     }
 }
 
+TEST(EditFlags, SelectionsAndTheirModes)
+{
+    EditFlags flags;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"--select", "1,2,3,4", "--add", "--select", "0,0,0,0", "--subtract", "--select-color", "5,6,0",
+               "--select-color", "7,8", "--move", "-3,4", "--select-inverse", "--crop", "--deselect", "--select-all"},
+              flags, error))
+        << error;
+    const auto& ops = flags.ops;
+    ASSERT_EQ(ops.size(), 9u);
+    EXPECT_EQ(ops[0].rect, (Rect{1, 2, 4, 6}));
+    EXPECT_EQ(ops[0].mode, SelectionMode::Replace);
+    EXPECT_EQ(ops[1].mode, SelectionMode::Add);
+    EXPECT_EQ(ops[2].kind, EditKind::SelectColor);
+    EXPECT_EQ(ops[2].mode, SelectionMode::Subtract);
+    EXPECT_EQ(ops[2].tolerance, 0);
+    EXPECT_EQ(ops[3].tolerance, 32) << "the wand's initial tolerance";
+    EXPECT_EQ(ops[3].mode, SelectionMode::Replace);
+    EXPECT_EQ(ops[4].x, -3);
+    EXPECT_EQ(ops[5].kind, EditKind::SelectInverse);
+    EXPECT_EQ(ops[8].kind, EditKind::SelectAll);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--add", "--invert"},         {"--subtract"},           {"--add", "--add", "--select", "1,1,1,1"},
+        {"--select", "1,2,3"},         {"--select", "1,2,-3,4"}, {"--select-color", "1"},
+        {"--select-color", "1,2,256"}, {"--move", "1"},          {"--select", "1,2,3,4,5"},
+    };
+    for (const auto& args : bad) {
+        EditFlags refused;
+        EXPECT_FALSE(parse(args, refused, error)) << args[0];
+    }
+}
+
+TEST(ApplyEdits, OperationsAfterASelectionWorkOnIt)
+{
+    AnimatedDocument document;
+    single(document, makePatternImage(8, 6, 24, 3));
+    const ImageRef original = document.frames()[0].image;
+    std::string error;
+    ASSERT_EQ(applyEdits(document, opsOf({"--select", "2,1,3,3", "--invert", "--flip", "h"}), {}, error),
+              ResultCode::Ok)
+        << error;
+    const Frame& f = document.frames()[0];
+    ASSERT_TRUE(f.floating);
+    EXPECT_EQ(f.floatRect, (Rect{2, 1, 5, 4}));
+    EXPECT_EQ(document.undoName(), "Flip Selection");
+    EXPECT_EQ(document.screenWidth(), 8) << "the canvas fits image and selection";
+
+    ASSERT_EQ(applyEdits(document, opsOf({"--crop"}), {}, error), ResultCode::Ok) << error;
+    EXPECT_EQ(document.screenWidth(), 3) << "the fit after a crop shrinks to the selection";
+    EXPECT_EQ(document.screenHeight(), 3);
+    EXPECT_FALSE(document.frames()[0].image);
+}
+
 TEST(ApplyEdits, RefusesModesNamingTheFrameOfAnAnimation)
 {
     struct Case {

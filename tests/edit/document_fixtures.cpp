@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "processing/color_convert.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill::testing {
@@ -20,6 +21,48 @@ void loadStill(AnimatedDocument& document, ImageRef image, int left, int top, in
     const int h = screenHeight ? screenHeight : image->height();
     frames[0].image = std::move(image);
     loadDocument(document, w, h, std::move(frames));
+}
+
+ImageRef imageOfKind(int kind, int width, int height, uint32_t seed, bool mask)
+{
+    if (kind != 80)
+        return makePatternImage(width, height, kind, seed, mask);
+    return ConvertToGrayscale(*makePatternImage(width, height, 24, seed, mask)).take();
+}
+
+void loadFixture(AnimatedDocument& document, int kind, bool mask, Selected selected, const Rect& selection)
+{
+    FrameList frames(1);
+    Frame& f = frames[0];
+    f.left = 3;
+    f.top = 2;
+    if (selected != Selected::All)
+        f.image = imageOfKind(kind, 9, 6, 1, mask);
+    if (selected != Selected::None) {
+        f.floating = imageOfKind(kind, 4, 3, 2, mask);
+        f.floatRect = selection;
+    }
+    loadDocument(document, 20, 12, std::move(frames));
+}
+
+void expectUndoesExactly(AnimatedDocument& document, bool enabled, const std::function<edit::CommandResult()>& run)
+{
+    const DocumentState before = document.state();
+    const std::string undoBefore = document.undoName();
+    const edit::CommandResult result = run();
+    EXPECT_FALSE(document.anyFrameBusy());
+    if (!result.changed) {
+        EXPECT_TRUE(sameState(document.state(), before));
+        EXPECT_EQ(document.undoName(), undoBefore) << "nothing changed, so nothing is recorded";
+        return;
+    }
+    EXPECT_TRUE(enabled) << "a disabled command changed the document";
+    EXPECT_TRUE(document.isModified());
+    const DocumentState after = document.state();
+    ASSERT_TRUE(document.undoOrRedo());
+    EXPECT_TRUE(sameState(document.state(), before));
+    ASSERT_TRUE(document.undoOrRedo());
+    EXPECT_TRUE(sameState(document.state(), after));
 }
 
 namespace {

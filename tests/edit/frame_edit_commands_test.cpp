@@ -24,30 +24,12 @@ namespace {
 using testing::makePatternImage;
 using testing::sameState;
 
-enum class Selection { None, Part, All };
+using Selection = testing::Selected;
 
-ImageRef imageOf(int kind, int width, int height, uint32_t seed, bool mask)
-{
-    if (kind != 80)
-        return makePatternImage(width, height, kind, seed, mask);
-    return ConvertToGrayscale(*makePatternImage(width, height, 24, seed, mask)).take();
-}
-
-// One frame on a 20 x 12 screen: an image at (3, 2), a selection floating
-// over part of it (sticking out to the left), or holding everything.
+// The selection sticks out one pixel to the left of the image.
 void loadFixture(AnimatedDocument& document, int kind, bool mask, Selection selection)
 {
-    FrameList frames(1);
-    Frame& f = frames[0];
-    f.left = 3;
-    f.top = 2;
-    if (selection != Selection::All)
-        f.image = imageOf(kind, 9, 6, 1, mask);
-    if (selection != Selection::None) {
-        f.floating = imageOf(kind, 4, 3, 2, mask);
-        f.floatRect = {-1, 1, 3, 4};
-    }
-    testing::loadDocument(document, 20, 12, std::move(frames));
+    testing::loadFixture(document, kind, mask, selection, Rect{-1, 1, 3, 4});
 }
 
 struct Named {
@@ -84,21 +66,8 @@ TEST(FrameEditCommands, EveryModeMaskAndSelectionUndoesExactly)
                     AnimatedDocument document;
                     loadFixture(document, kind, mask, selection);
                     const FrameCommand command = named.make();
-                    const DocumentState before = document.state();
-                    const bool enabled = canRun(document, command);
-                    const CommandResult result = runFrameCommand(document, command);
-                    EXPECT_FALSE(document.anyFrameBusy());
-                    if (!result.changed) {
-                        EXPECT_TRUE(sameState(document.state(), before));
-                        EXPECT_EQ(document.undoName(), "");
-                        continue;
-                    }
-                    EXPECT_TRUE(enabled);
-                    const DocumentState after = document.state();
-                    ASSERT_TRUE(document.undoOrRedo());
-                    EXPECT_TRUE(sameState(document.state(), before));
-                    ASSERT_TRUE(document.undoOrRedo());
-                    EXPECT_TRUE(sameState(document.state(), after));
+                    testing::expectUndoesExactly(document, canRun(document, command),
+                                                 [&] { return runFrameCommand(document, command); });
                 }
 }
 

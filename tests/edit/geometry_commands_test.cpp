@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/image_commands.h"
+#include "edit/selection_commands.h"
 #include "processing/rotate.h"
 #include "tests/edit/document_fixtures.h"
 #include "tests/support/image_helpers.h"
@@ -160,7 +161,7 @@ TEST(Crop, KeepsTheFloatingSelectionWhereItIsAndMovesTheFrameToTheOrigin)
     AnimatedDocument document;
     testing::loadStill(document, makePatternImage(10, 8, 24), 5, 6, 30, 30);
     EXPECT_FALSE(canCrop(document)) << "no selection";
-    EXPECT_FALSE(crop(document));
+    EXPECT_FALSE(crop(document).changed);
     {
         FrameList frames = document.frames();
         frames[0].floating = makePatternImage(3, 2, 24, 4);

@@ -49,31 +49,11 @@ const Named kCommands[] = {
      }},
 };
 
-// An image of the kind: depth 1, 4, 8 (indexed), 24, or 80 for 8-bit gray.
-ImageRef imageOf(int kind, int width, int height, uint32_t seed, bool mask)
-{
-    if (kind != 80)
-        return makePatternImage(width, height, kind, seed, mask);
-    return ConvertToGrayscale(*makePatternImage(width, height, 24, seed, mask)).take();
-}
+using Selection = testing::Selected;
 
-enum class Selection { None, Part, All };
-
-// One frame on a 20 x 12 screen: an image at (3, 2), and a selection
-// floating over part of it, or holding everything.
 void loadFixture(AnimatedDocument& document, int kind, bool mask, Selection selection)
 {
-    FrameList frames(1);
-    Frame& f = frames[0];
-    f.left = 3;
-    f.top = 2;
-    if (selection != Selection::All)
-        f.image = imageOf(kind, 9, 6, 1, mask);
-    if (selection != Selection::None) {
-        f.floating = imageOf(kind, 4, 3, 2, mask);
-        f.floatRect = {2, 1, 6, 4};
-    }
-    testing::loadDocument(document, 20, 12, std::move(frames));
+    testing::loadFixture(document, kind, mask, selection, Rect{2, 1, 6, 4});
 }
 
 TEST(ImageCommands, EveryModeMaskAndSelectionUndoesExactly)
@@ -87,22 +67,8 @@ TEST(ImageCommands, EveryModeMaskAndSelectionUndoesExactly)
                     AnimatedDocument document;
                     loadFixture(document, kind, mask, selection);
                     const ImageCommand command = named.make();
-                    const DocumentState before = document.state();
-                    const bool enabled = canRun(document, command);
-                    const CommandResult result = runImageCommand(document, command);
-                    EXPECT_FALSE(document.anyFrameBusy());
-                    if (!result.changed) {
-                        EXPECT_TRUE(sameState(document.state(), before));
-                        EXPECT_EQ(document.undoName(), "");
-                        continue;
-                    }
-                    EXPECT_TRUE(enabled) << "a disabled command changed the document";
-                    EXPECT_TRUE(document.isModified());
-                    const DocumentState after = document.state();
-                    ASSERT_TRUE(document.undoOrRedo());
-                    EXPECT_TRUE(sameState(document.state(), before));
-                    ASSERT_TRUE(document.undoOrRedo());
-                    EXPECT_TRUE(sameState(document.state(), after));
+                    testing::expectUndoesExactly(document, canRun(document, command),
+                                                 [&] { return runImageCommand(document, command); });
                 }
 }
 
