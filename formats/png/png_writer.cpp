@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <new>
 
-#include "core/host.h"
 #include "formats/export_options.h"
 #include "formats/frame_output.h"
 #include "formats/png/png_chunks.h"
@@ -103,10 +102,10 @@ ResultCode writeAnimation(CodecJob& job, const std::vector<OutputFrame>& frames,
 
 ResultCode writeFile(CodecJob& job)
 {
-    PngExportPrompt stored;
-    if (!job.pngOptions)
-        stored.load(currentHost().settings());
-    const PngExportOptions& options = job.pngOptions ? *job.pngOptions : stored.options;
+    // The access layer hands the options it asked for; a job without them
+    // writes with the defaults (the writer reads no settings).
+    const PngExportOptions defaults;
+    const PngExportOptions& options = job.pngOptions ? *job.pngOptions : defaults;
     StreamBuffering buffering(*job.stream);
     if (job.image)
         return writeStill(*job.stream, *job.image, options, job.callbacks);
