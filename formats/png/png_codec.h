@@ -28,9 +28,9 @@ void ReadPng(CodecJob& job);
 // Writes job.image as a still file when it is set (one file per frame) or
 // when only one frame has something on the logical screen; otherwise every
 // frame into one animated file. The export options come from
-// job.pngOptions, else the defaults (level 6, adaptive filtering). Result codes: 0; 2 memory; 5 no
-// frame lies on the logical screen; 8 aborted; 9 nothing to write; 10 a
-// failure of the library.
+// job.pngOptions, else the defaults (level 6, adaptive filtering). Result
+// codes: 0; 2 memory; 5 no frame lies on the logical screen; 8 aborted;
+// 9 nothing to write; 10 a failure of the library.
 void WritePng(CodecJob& job);
 
 } // namespace quill
