@@ -367,12 +367,15 @@ int CountPngImages(FileStream& stream)
     ChunkHeader h;
     uint32_t announced = 0;
     uint32_t controls = 0;
+    bool imageData = false;
     try {
         if (!readSignature(stream) || !readChunkHeader(stream, h) || h.type != kIHDR)
             return 0;
         skipChunkData(stream, h);
         while (readChunkHeader(stream, h) && h.type != kIEND) {
-            if (h.type == kACTL && h.length == uint32_t(kAnimationControlBytes) && announced == 0) {
+            imageData = imageData || h.type == kIDAT;
+            // As the reader: only an acTL before the image data makes an animation.
+            if (h.type == kACTL && h.length == uint32_t(kAnimationControlBytes) && announced == 0 && !imageData) {
                 uint8_t data[kAnimationControlBytes];
                 if (stream.read(data, sizeof data) < sizeof data)
                     break;
