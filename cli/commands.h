@@ -30,6 +30,8 @@ int runInfo(ArgReader& args, CliHost& host);
 std::string infoUsage();
 int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
+int runOptimize(ArgReader& args, CliHost& host);
+std::string optimizeUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.

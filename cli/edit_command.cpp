@@ -1,11 +1,13 @@
 // quill edit INPUT -o OUTPUT [operations]: reads an image or animation into
 // a document, runs the edit operations on it in order and writes the result
 // in the format of OUTPUT's extension.
+#include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
+#include "cli/output_flags.h"
 #include "cli/png_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
@@ -14,6 +16,7 @@ namespace quill::cli {
 
 namespace {
 constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [options]\n"
+                               "       quill edit INPUT --count-colors\n"
                                "\n"
                                "Reads INPUT, applies the operations in the order given and writes\n"
                                "OUTPUT in the format of its extension.\n"
@@ -30,24 +33,18 @@ std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFla
 int runEdit(ArgReader& args, CliHost& host)
 {
     const std::string usage = editUsage();
-    std::filesystem::path input, output;
-    bool overwrite = false;
+    std::filesystem::path input;
+    OutputFlags output;
     EditFlags edits;
     JpegFlags jpeg;
     PngFlags png;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        if (arg == "-o" || arg == "--output") {
-            const auto v = args.value(arg, error);
-            if (!v)
-                return usageError(error, usage);
-            output = std::string(*v);
-            continue;
-        }
-        if (arg == "--overwrite") {
-            overwrite = true;
-            continue;
+        switch (takeOutputFlag(arg, args, output, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
         }
         switch (takeEditFlag(arg, args, edits, error)) {
         case FlagResult::Taken: continue;
@@ -72,7 +69,8 @@ int runEdit(ArgReader& args, CliHost& host)
     }
     if (!finishEditFlags(edits, error))
         return usageError(error, usage);
-    if (input.empty() || output.empty())
+    const bool reportOnly = onlyReports(edits.ops);
+    if (input.empty() || (output.file.empty() && !reportOnly))
         return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
     const Callbacks callbacks = appProgress().callbacks();
@@ -89,7 +87,10 @@ int runEdit(ArgReader& args, CliHost& host)
     document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
         ProgressScope progress("Editing");
-        rc = applyEdits(document, edits.ops, callbacks, error);
+        rc = applyEdits(document, edits.ops, callbacks, error, [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        });
     }
     if (rc == ResultCode::Aborted)
         return exitCodeFor(rc, input);
@@ -97,20 +98,22 @@ int runEdit(ArgReader& args, CliHost& host)
         postMessage(Severity::Error, error);
         return kExitFailed;
     }
+    if (output.file.empty())
+        return kExitOk;
     if (document.allFramesEmpty()) {
         postMessage(Severity::Error, "nothing is left to save: every frame became transparent");
         return kExitFailed;
     }
 
-    request.fileName = output;
+    request.fileName = output.file;
     request.frames = document.frames();
     request.screenWidth = document.screenWidth();
     request.screenHeight = document.screenHeight();
     request.loopCount = document.loopCount();
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
-    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, output);
+    rc = writeImageFileWithCaption(request, output.mode());
+    return saveExitCodeFor(rc, output.file);
 }
 
 } // namespace quill::cli

@@ -1,5 +1,6 @@
 #include "cli/edit_ops.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -7,8 +8,12 @@
 #include "edit/frame_commands.h"
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
+#include "edit/routine_commands.h"
 #include "edit/selection_commands.h"
+#include "formats/image_file.h"
 #include "processing/canvas.h"
+#include "processing/color_census.h"
+#include "processing/freetype_text.h"
 #include "processing/rotate.h"
 
 namespace quill::cli {
@@ -46,6 +51,23 @@ const char* const kEditFlagsHelp =
     "  --select-all, --select-inverse, --deselect\n"
     "  --crop                keep only the selection\n"
     "  --move DX,DY          move the selection (without one, the image)\n"
+    "Painting, text and colours (on the selection, else on the whole image):\n"
+    "  --fill COLOR          paint in #rrggbb or a colour name; indexed images take it\n"
+    "                        into a free palette entry\n"
+    "  --fill-pattern FILE   blend the picture of FILE over it, tiled (24-bit and gray)\n"
+    "  --text STRING         the text becomes the floating selection at the frame's\n"
+    "                        top-left (an old selection is merged first); after it:\n"
+    "    --font NAME         an installed font family (default DejaVu Sans)\n"
+    "    --size N            1..100 points at 96 dpi (default 36)\n"
+    "    --bold, --italic, --underline, --strikeout\n"
+    "  --shadow DX,DY[,OPACITY[,SOFTNESS[,COLOR]]]\n"
+    "                        a drop shadow behind it, offset -100..100 each, opacity\n"
+    "                        0..100 (default 50), softness 0..55 (default 10), colour\n"
+    "                        default black (24-bit only)\n"
+    "  --remove-unused-colors   reorder the palette by use, unused entries last (4- and\n"
+    "                        8-bit indexed images)\n"
+    "  --count-colors        print each frame's number of distinct colours; with only\n"
+    "                        this, no -o is needed\n"
     "Afterwards the canvas fits the frames unless --canvas WxH was given.\n";
 
 namespace {
@@ -427,6 +449,131 @@ Parsed takeFrames(std::string_view flag, ArgReader& args, EditFlags& out, EditOp
     return Parsed::Amended;
 }
 
+Parsed takeFill(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    const auto color = parseColorValue(*v);
+    if (!color) {
+        error = std::string(flag) + " takes " + kColorValueHint + ", not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Fill;
+    op.color = *color;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeFillPattern(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    op.kind = EditKind::FillPattern;
+    op.patternFile = std::string(*v);
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeText(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    if (v->empty()) {
+        error = "--text takes a text that is not empty";
+        return Parsed::Error;
+    }
+    op.kind = EditKind::Text;
+    op.text.text = std::string(*v);
+    op.flag = std::string(flag) + " '";
+    op.flag += *v;
+    op.flag += '\'';
+    return Parsed::NewOp;
+}
+
+// --font, --size and the style flags belong to the --text right before them.
+Parsed takeTextStyle(std::string_view flag, ArgReader& args, EditFlags& out, EditOp&, std::string& error)
+{
+    if (out.ops.empty() || out.ops.back().kind != EditKind::Text) {
+        error = std::string(flag) + " belongs to a --text: give it right after one";
+        return Parsed::Error;
+    }
+    TextOptions& text = out.ops.back().text;
+    if (flag == "--font") {
+        const auto v = args.value(flag, error);
+        if (!v)
+            return Parsed::Error;
+        text.fontName = std::string(*v);
+    } else if (flag == "--size") {
+        const auto v = args.intValue(flag, 1, TextOptions::kMaxPointSize, error);
+        if (!v)
+            return Parsed::Error;
+        text.pointSize = *v;
+    } else {
+        (flag == "--bold"        ? text.bold
+         : flag == "--italic"    ? text.italic
+         : flag == "--underline" ? text.underline
+                                 : text.strikeout) = true;
+    }
+    return Parsed::Amended;
+}
+
+// DX,DY[,OPACITY[,SOFTNESS[,COLOR]]]
+Parsed takeShadow(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
+{
+    const auto v = args.value(flag, error);
+    if (!v)
+        return Parsed::Error;
+    std::string_view numbers = *v;
+    std::optional<RgbValue> color = RgbValue{};
+    size_t commas = std::count(v->begin(), v->end(), ',');
+    if (commas == 4) {
+        const size_t last = v->rfind(',');
+        numbers = v->substr(0, last);
+        color = parseColorValue(v->substr(last + 1));
+    }
+    const auto n = parseNumbers(numbers, 2, 4);
+    ShadowOptions& shadow = op.shadow;
+    const bool valid = n && color && std::abs((*n)[0]) <= ShadowOptions::kMaxOffset &&
+                       std::abs((*n)[1]) <= ShadowOptions::kMaxOffset &&
+                       (n->size() < 3 || ((*n)[2] >= 0 && (*n)[2] <= 100)) &&
+                       (n->size() < 4 || ((*n)[3] >= 0 && (*n)[3] <= ShadowOptions::kMaxSoftness));
+    if (!valid) {
+        error = "--shadow takes DX,DY[,OPACITY[,SOFTNESS[,COLOR]]]: offsets -100..100, opacity 0..100, "
+                "softness 0..55, a colour as " +
+                std::string(kColorValueHint) + "; not '" + std::string(*v) + "'";
+        return Parsed::Error;
+    }
+    shadow.xOffset = (*n)[0];
+    shadow.yOffset = (*n)[1];
+    if (n->size() > 2)
+        shadow.opacity = (*n)[2];
+    if (n->size() > 3)
+        shadow.softness = (*n)[3];
+    shadow.red = color->red;
+    shadow.green = color->green;
+    shadow.blue = color->blue;
+    op.kind = EditKind::Shadow;
+    op.flag = joined(flag, *v);
+    return Parsed::NewOp;
+}
+
+Parsed takeRemoveUnusedColors(std::string_view flag, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::RemoveUnusedColors;
+    op.flag = std::string(flag);
+    return Parsed::NewOp;
+}
+
+Parsed takeCountColors(std::string_view flag, ArgReader&, EditFlags&, EditOp& op, std::string&)
+{
+    op.kind = EditKind::CountColors;
+    op.flag = std::string(flag);
+    return Parsed::NewOp;
+}
+
 // Every flag of the group and its parser.
 constexpr std::pair<const char*, FlagParser> kFlagTable[] = {
     {"--frames", takeFrames},
@@ -453,6 +600,18 @@ constexpr std::pair<const char*, FlagParser> kFlagTable[] = {
     {"--move", takeMove},
     {"--loop", takeLoop},
     {"--delay", takeDelay},
+    {"--fill", takeFill},
+    {"--fill-pattern", takeFillPattern},
+    {"--text", takeText},
+    {"--font", takeTextStyle},
+    {"--size", takeTextStyle},
+    {"--bold", takeTextStyle},
+    {"--italic", takeTextStyle},
+    {"--underline", takeTextStyle},
+    {"--strikeout", takeTextStyle},
+    {"--shadow", takeShadow},
+    {"--remove-unused-colors", takeRemoveUnusedColors},
+    {"--count-colors", takeCountColors},
 };
 
 } // namespace
@@ -505,7 +664,33 @@ bool checkEditFrames(const EditFlags& flags, int frameCount, std::string& error)
 
 namespace {
 
-edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Callbacks& callbacks)
+// The first frame of an image file as a fill pattern (its selection merged).
+ImageRef readPattern(const std::filesystem::path& file)
+{
+    ImageFileRequest request;
+    request.fileName = file;
+    if (!succeeded(readImageFile(request)) || request.frames.empty())
+        return nullptr;
+    PlacedImage picture;
+    return mergeFrameSelection(request.frames.front(), picture) == ResultCode::Ok ? picture.image : nullptr;
+}
+
+edit::CommandResult countColors(const AnimatedDocument& document, const edit::FrameScope& scope,
+                                const Callbacks& callbacks, const std::function<void(const std::string&)>& print)
+{
+    const auto frames = scope.resolve(document);
+    for (int i : frames.value_or(std::vector<int>{})) {
+        const int64_t count = edit::countColors(document, i, Callbacks{callbacks.abort, nullptr});
+        if (count < 0)
+            return edit::CommandResult::failed(ResultCode::Aborted, i);
+        if (print)
+            print("frame " + std::to_string(i) + ": " + uniqueColorsMessage(count));
+    }
+    return edit::CommandResult::nothing();
+}
+
+edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Callbacks& callbacks,
+                          const std::function<void(const std::string&)>& print)
 {
     const edit::FrameScope scope = op.frames ? edit::FrameScope::chosen(*op.frames) : edit::FrameScope::all();
     auto run = [&](const edit::ImageCommand& command) {
@@ -535,6 +720,26 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
     case EditKind::Move: return edit::moveContent(document, op.x, op.y, scope);
     case EditKind::Delay:
         return edit::setAnimationProperties(document, {std::nullopt, uint16_t(op.delay), std::nullopt}, scope);
+    case EditKind::Fill:
+        return edit::runFrameCommand(
+            document, edit::useColorCommand(FillColor{op.color.blue, op.color.green, op.color.red}), scope, callbacks);
+    case EditKind::FillPattern: {
+        const ImageRef pattern = readPattern(op.patternFile);
+        if (!pattern)
+            return edit::CommandResult::failed(ResultCode::Reported, -1, "the pattern file cannot be read");
+        return run(edit::usePatternCommand(pattern));
+    }
+    case EditKind::Text: {
+        TextRasterizer* fonts = systemTextRasterizer();
+        if (!fonts)
+            return edit::CommandResult::failed(ResultCode::Internal, -1, "no font rasterizer could start");
+        return edit::runFrameCommand(document, edit::addTextCommand(op.text, *fonts), scope, callbacks);
+    }
+    case EditKind::Shadow:
+        return edit::runFrameCommand(document, edit::addDropShadowCommand(op.shadow), scope, callbacks);
+    case EditKind::RemoveUnusedColors:
+        return edit::runFrameCommand(document, edit::removeUnusedColorsCommand(), scope, callbacks);
+    case EditKind::CountColors: return countColors(document, scope, callbacks, print);
     }
     return edit::CommandResult::refused("unknown operation");
 }
@@ -555,12 +760,18 @@ std::string describe(const std::string& what, const edit::CommandResult& result,
 
 } // namespace
 
+bool onlyReports(const std::vector<EditOp>& ops)
+{
+    return !ops.empty() &&
+           std::all_of(ops.begin(), ops.end(), [](const EditOp& op) { return op.kind == EditKind::CountColors; });
+}
+
 ResultCode applyEdits(AnimatedDocument& document, const std::vector<EditOp>& ops, const Callbacks& callbacks,
-                      std::string& error)
+                      std::string& error, const std::function<void(const std::string&)>& print)
 {
     bool typedCanvas = false;
     for (const EditOp& op : ops) {
-        const edit::CommandResult result = runOp(document, op, callbacks);
+        const edit::CommandResult result = runOp(document, op, callbacks, print);
         if (!result) {
             error = describe(op.flag, result, document.frameCount());
             if (op.kind == EditKind::Resize && result.code == ResultCode::ColorMode)

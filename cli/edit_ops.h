@@ -3,17 +3,22 @@
 // run on a document in that order.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/arg_reader.h"
+#include "cli/color_value.h"
 #include "core/animated_document.h"
 #include "core/progress.h"
 #include "core/result_code.h"
+#include "processing/drop_shadow.h"
 #include "processing/resample.h"
 #include "processing/selection_ops.h"
+#include "processing/text_render.h"
 
 namespace quill::cli {
 
@@ -27,6 +32,12 @@ enum class EditKind {
     Tone,
     Transparency,
     Invert,
+    Fill,
+    FillPattern,
+    Text,
+    Shadow,
+    RemoveUnusedColors,
+    CountColors,
     Expand,
     Loop,
     Delay,
@@ -65,6 +76,10 @@ struct EditOp {
     int y = 0;
     int tolerance = 32;                          // SelectColor
     SelectionMode mode = SelectionMode::Replace; // Select, SelectColor
+    RgbValue color;                              // Fill
+    std::filesystem::path patternFile;           // FillPattern
+    TextOptions text;                            // Text, with its --font, --size and style flags
+    ShadowOptions shadow;                        // Shadow
 };
 
 struct EditFlags {
@@ -89,8 +104,12 @@ bool checkEditFrames(const EditFlags& flags, int frameCount, std::string& error)
 // The help lines of the edit flags.
 extern const char* const kEditFlagsHelp;
 
+// Whether the operations only report (--count-colors): nothing to save.
+bool onlyReports(const std::vector<EditOp>& ops);
+
 // Runs the operations in order, each as one command of edit/ on its frames
-// (every frame unless --frames said otherwise). An operation that does not
+// (every frame unless --frames said otherwise). Reports (the colour counts)
+// go to print, one line each. An operation that does not
 // apply to a frame stops the run before it changes anything, with a message
 // naming the operation, the frame (in animations) and why. Afterwards the
 // screen is fitted to the frames (as --canvas fit) unless a typed --canvas was
@@ -98,6 +117,6 @@ extern const char* const kEditFlagsHelp;
 // the result says what kind: ColorMode, Memory, Aborted or Internal; the
 // document is then partly edited and should not be saved.
 ResultCode applyEdits(AnimatedDocument& document, const std::vector<EditOp>& ops, const Callbacks& callbacks,
-                      std::string& error);
+                      std::string& error, const std::function<void(const std::string&)>& print = {});
 
 } // namespace quill::cli

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"convert", runConvert, "convert an image file to another format", convertUsage},
     {"info", runInfo, "describe image files: format, screen, frames", infoUsage},
     {"edit", runEdit, "resize, rotate, flip, filter or adjust every frame", editUsage},
+    {"optimize", runOptimize, "make an animation smaller without changing what it shows", optimizeUsage},
 };
 
 void printUsage(std::FILE* out)

@@ -102,6 +102,24 @@ inline constexpr IntSetting kResizeMethod{"Resize Options", "Interpolation Metho
 inline constexpr IntSetting kResizeKeepAspect{"Resize Options", "Maintain AspectRatio", 1};
 inline constexpr IntSetting kRotateDirection{"Rotate", "Direction", 1};
 inline constexpr IntSetting kRotateAngle{"Rotate", "Angle", 0};
+// Text, drop shadow, frame optimization
+inline constexpr StringSetting kTextText{"Add Text Dialog", "Text"};
+inline constexpr StringSetting kTextFontName{"Add Text Dialog", "Font name"};
+inline constexpr IntSetting kTextFontSize{"Add Text Dialog", "Font size", 36};
+inline constexpr IntSetting kTextBold{"Add Text Dialog", "Bold", 0};
+inline constexpr IntSetting kTextItalic{"Add Text Dialog", "Italic", 0};
+inline constexpr IntSetting kTextUnderline{"Add Text Dialog", "Underline", 0};
+inline constexpr IntSetting kTextStrikeout{"Add Text Dialog", "Strikeout", 0};
+inline constexpr IntSetting kShadowRed{"Add Drop Shadow", "Red", 0};
+inline constexpr IntSetting kShadowGreen{"Add Drop Shadow", "Green", 0};
+inline constexpr IntSetting kShadowBlue{"Add Drop Shadow", "Blue", 0};
+inline constexpr IntSetting kShadowXOffset{"Add Drop Shadow", "X Offset", 0};
+inline constexpr IntSetting kShadowYOffset{"Add Drop Shadow", "Y Offset", 0};
+inline constexpr IntSetting kShadowOpacity{"Add Drop Shadow", "Opacity", 50};
+inline constexpr IntSetting kShadowSoftness{"Add Drop Shadow", "Softness", 10};
+inline constexpr IntSetting kOptimizeGlobalPalette{"Optimization Option", "Use Global Palette", 0};
+inline constexpr IntSetting kOptimizeReduce{"Optimization Option", "Reduce Pixel Count", 0};
+inline constexpr IntSetting kOptimizeMethod{"Optimization Option", "Optimize Method", 1};
 } // namespace settings
 
 } // namespace quill

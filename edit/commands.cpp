@@ -5,6 +5,7 @@
 
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
+#include "edit/routine_commands.h"
 #include "edit/selection_commands.h"
 
 namespace quill::edit {
@@ -106,6 +107,25 @@ constexpr std::pair<Command, Rule> kRules[] = {
     {Command::LoopCount, [](const AnimatedDocument& d) { return d.frameCount() > 1 && !d.anyFrameBusy(); }},
     {Command::StepForward, [](const AnimatedDocument& d) { return d.canStepForward(); }},
     {Command::StepBackward, [](const AnimatedDocument& d) { return d.canStepBackward(); }},
+    {Command::DefinePattern,
+     [](const AnimatedDocument& d) {
+         const Frame* f = d.currentFrameRecord();
+         return f && f->floating;
+     }},
+    {Command::UsePattern,
+     [](const AnimatedDocument& d) {
+         return hasSelection(d) && currentPattern().get() && canRun(d, usePatternCommand());
+     }},
+    {Command::UseColor, hasSelection},
+    {Command::RemoveUnusedColors, hasIndexedPalette},
+    {Command::CountColors, [](const AnimatedDocument&) { return true; }},
+    {Command::AddText, [](const AnimatedDocument&) { return true; }},
+    {Command::AddDropShadow,
+     [](const AnimatedDocument& d) {
+         const Frame* f = freeFrame(d);
+         return f && f->floating && f->floating->bitsPerPixel() == 24;
+     }},
+    {Command::Optimize, [](const AnimatedDocument& d) { return d.frameCount() >= 2 && !d.anyFrameBusy(); }},
     {Command::Save, [](const AnimatedDocument& d) { return !d.anyFrameBusy() && !d.allFramesEmpty(); }},
     {Command::Close, noneBusy},
 };

@@ -56,6 +56,15 @@ enum class Command {
     LoopCount,
     StepForward,
     StepBackward,
+    // Fills, colour census, text, drop shadow, frame optimization
+    DefinePattern,
+    UsePattern,
+    UseColor,
+    RemoveUnusedColors,
+    CountColors,
+    AddText,
+    AddDropShadow,
+    Optimize,
     // File
     Save,
     Close,

@@ -16,29 +16,15 @@ Rect moved(const Rect& r, int64_t dx, int64_t dy)
 FramePicture pictureOf(const Frame& frame)
 {
     FramePicture out;
-    out.left = frame.left;
-    out.top = frame.top;
-    if (!frame.floating) {
-        out.picture = frame.image;
+    PlacedImage placed;
+    out.code = mergeFrameSelection(frame, placed);
+    if (out.code != ResultCode::Ok)
         return out;
-    }
-    const Rect& r = frame.floatRect;
-    if (!frame.image) {
-        out.picture = frame.floating;
-        out.left += r.left;
-        out.top += r.top;
-        out.selection = Rect{0, 0, r.right - r.left, r.bottom - r.top};
-        return out;
-    }
-    MergedSelection merged = mergeSelection(frame.image.get(), frame.floating.get(), r.left, r.top);
-    if (!merged.image) {
-        out.code = merged.code == ResultCode::Ok ? ResultCode::Memory : merged.code;
-        return out;
-    }
-    out.picture = std::move(merged.image);
-    out.left += merged.dx;
-    out.top += merged.dy;
-    out.selection = moved(r, -merged.dx, -merged.dy);
+    out.picture = std::move(placed.image);
+    out.left = placed.left;
+    out.top = placed.top;
+    if (frame.floating)
+        out.selection = moved(frame.floatRect, frame.left - placed.left, frame.top - placed.top);
     return out;
 }
 

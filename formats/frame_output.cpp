@@ -9,26 +9,14 @@ namespace quill {
 ResultCode prepareFrameOutput(const Frame& frame, int screenWidth, int screenHeight, FrameOutput& out)
 {
     out = FrameOutput{};
-    ImageRef image;
-    int64_t left = frame.left;
-    int64_t top = frame.top;
-    if (frame.image && frame.floating) {
-        MergedSelection merged =
-            mergeSelection(frame.image.get(), frame.floating.get(), frame.floatRect.left, frame.floatRect.top);
-        if (!merged.image)
-            return ResultCode::Memory;
-        image = std::move(merged.image);
-        left += merged.dx;
-        top += merged.dy;
-    } else if (frame.image) {
-        image = frame.image;
-    } else if (frame.floating) {
-        image = frame.floating;
-        left += frame.floatRect.left;
-        top += frame.floatRect.top;
-    } else {
+    PlacedImage placed;
+    if (const ResultCode code = mergeFrameSelection(frame, placed); code != ResultCode::Ok)
+        return code;
+    if (!placed.image)
         return ResultCode::Ok;
-    }
+    ImageRef image = std::move(placed.image);
+    const int64_t left = placed.left;
+    const int64_t top = placed.top;
 
     // The overlap with the screen, in screen coordinates (right/bottom exclusive).
     const int64_t x0 = std::max<int64_t>(left, 0);

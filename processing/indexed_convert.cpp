@@ -31,37 +31,52 @@ std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count)
     return std::nullopt;
 }
 
-ImageResult ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
-                                 const PaletteTable* filePalette, const Callbacks& callbacks)
+std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const IndexedOptions& options,
+                                               const PaletteTable* filePalette, ResultCode& code,
+                                               const Callbacks& callbacks)
 {
-    int count = options.colorCount;
-    if (count > 256 || source.isEmpty())
-        return ImageResult::none();
-    if (options.dither == DitherKind::Pattern)
-        return ConvertToPaletteKind(source, nullptr, count, options.dither, callbacks);
-
+    code = ResultCode::Ok;
     PaletteTable palette;
+    int count = options.colorCount;
+    if (count > 256)
+        return std::nullopt;
     switch (options.palette) {
     case PaletteKind::FromFile:
         if (!filePalette)
-            return ImageResult::none();
+            return std::nullopt;
         palette = *filePalette;
         count = palette.count;
         break;
     case PaletteKind::Adaptive: {
-        PixelSource pixels(1);
-        pixels.add(source);
         const AdaptivePalette built = BuildAdaptivePalette(pixels, palette.entries.data(), count, 8, callbacks);
-        if (built.code != ResultCode::Ok)
-            return ImageResult::none(built.code);
+        code = built.code;
+        if (built.code != ResultCode::Ok || built.count <= 0)
+            return std::nullopt;
         count = built.count;
         break;
     }
     default: palette = *fixedPaletteFor(options.palette, count); break;
     }
-    // The palette buffer always holds 256 entries: a stored count larger than
-    // a fixed palette reads zeros, never past the table.
-    return ConvertToPaletteKind(source, palette.entries.data(), count, options.dither, callbacks);
+    // The table always holds 256 entries: a stored count larger than a fixed
+    // palette reads zeros, never past the table.
+    palette.count = count;
+    return palette;
+}
+
+ImageResult ConvertToIndexedWith(const RasterImage& source, const IndexedOptions& options,
+                                 const PaletteTable* filePalette, const Callbacks& callbacks)
+{
+    if (options.colorCount > 256 || source.isEmpty())
+        return ImageResult::none();
+    if (options.dither == DitherKind::Pattern)
+        return ConvertToPaletteKind(source, nullptr, options.colorCount, options.dither, callbacks);
+    PixelSource pixels(1);
+    pixels.add(source);
+    ResultCode code = ResultCode::Ok;
+    const auto palette = BuildPaletteByKind(pixels, options, filePalette, code, callbacks);
+    if (!palette)
+        return ImageResult::none(code);
+    return ConvertToPaletteKind(source, palette->entries.data(), palette->count, options.dither, callbacks);
 }
 
 } // namespace quill

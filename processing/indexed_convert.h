@@ -9,6 +9,7 @@
 #include "core/result_code.h"
 #include "processing/conversion_options.h"
 #include "processing/palette_table.h"
+#include "processing/pixel_source.h"
 
 namespace quill {
 
@@ -24,6 +25,15 @@ ImageResult ConvertToPaletteKind(const RasterImage& source, const PaletteEntry* 
 // for ExtendedUniform, Corners8 / Cube216 for Uniform and Web (the small one
 // up to 16 colours). Nothing for Adaptive and FromFile.
 std::optional<PaletteTable> fixedPaletteFor(PaletteKind kind, int count);
+
+// The palette the options name: a fixed palette, the file palette given
+// (already read by the caller), or an adaptive palette of the opaque pixels
+// of pixels (depth 8; its size becomes the count). Nothing, with Ok, when the
+// count is above 256, a file palette is asked for but none given, or no
+// pixel is opaque; with Aborted when the adaptive palette was stopped.
+std::optional<PaletteTable> BuildPaletteByKind(PixelSource& pixels, const IndexedOptions& options,
+                                               const PaletteTable* filePalette, ResultCode& code,
+                                               const Callbacks& callbacks = {});
 
 // The conversion once the options are known: the palette by kind (an
 // adaptive palette from this image alone, whose size becomes the count; for

@@ -381,4 +381,25 @@ SplitSelection splitBySelection(const RasterImage& image, const RasterImage& mas
     return split;
 }
 
+ResultCode mergeFrameSelection(const Frame& frame, PlacedImage& out)
+{
+    out = PlacedImage{nullptr, frame.left, frame.top};
+    if (frame.image && frame.floating) {
+        MergedSelection merged =
+            mergeSelection(frame.image.get(), frame.floating.get(), frame.floatRect.left, frame.floatRect.top);
+        if (!merged.image)
+            return merged.code == ResultCode::Ok ? ResultCode::Memory : merged.code;
+        out.image = std::move(merged.image);
+        out.left += merged.dx;
+        out.top += merged.dy;
+    } else if (frame.image) {
+        out.image = frame.image;
+    } else if (frame.floating) {
+        out.image = frame.floating;
+        out.left += frame.floatRect.left;
+        out.top += frame.floatRect.top;
+    }
+    return ResultCode::Ok;
+}
+
 } // namespace quill

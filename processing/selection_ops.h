@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/frame.h"
 #include "core/image_result.h"
 #include "core/raster_image.h"
 #include "core/result_code.h"
@@ -101,5 +102,18 @@ struct MergedSelection {
 // opaque is released. With only one input the result is a copy of it.
 // Inputs are not modified; the caller owns the result.
 MergedSelection mergeSelection(const RasterImage* base, const RasterImage* floating, int left, int top);
+
+// A frame's picture as one image placed on the canvas: the image with its
+// floating selection merged in (mergeSelection), or whichever of the two
+// exists, shared rather than copied when nothing needs merging. A frame with
+// neither gives a null image.
+struct PlacedImage {
+    ImageRef image;
+    int64_t left = 0;
+    int64_t top = 0;
+};
+
+// Ok, or the merge's failure (Memory, or a picture beyond the largest side).
+ResultCode mergeFrameSelection(const Frame& frame, PlacedImage& out);
 
 } // namespace quill

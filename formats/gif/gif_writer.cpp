@@ -186,6 +186,28 @@ ResultCode writeImage(FileStream& s, const RasterImage& image, const IndexCensus
     return writeImageData(s, image, bits, transparency, interlace, callbacks);
 }
 
+// A frame with nothing on the screen still has its time on it: it becomes
+// one transparent pixel at (0, 0) that keeps its delay. Restoring that pixel
+// to the background would erase what lies under it, so such a frame is left
+// in place instead; the pixel's two colours are the global table's, which
+// spares a local table.
+ResultCode writeEmptyFrame(FileStream& s, const ColorTable& global, int globalSize, const Frame& frame,
+                           const Callbacks& callbacks)
+{
+    RasterImage pixel;
+    if (!pixel.create(1, 1, 1) || !pixel.createMask())
+        return ResultCode::Memory;
+    {
+        ImageLock lock(pixel);
+        std::copy_n(global.begin(), 2, lock.palette());
+    }
+    uint8_t controlByte = frame.controlByte;
+    if (control::disposal(controlByte) == control::kRestoreBackground)
+        controlByte = control::withDisposal(controlByte, control::kDoNotDispose);
+    return writeImage(s, pixel, takeIndexCensus(pixel), 0, 0, global, globalSize, false, true, frame.delay, controlByte,
+                      callbacks);
+}
+
 } // namespace
 
 ResultCode WriteGifImage(FileStream& stream, const RasterImage& image, int left, int top,
@@ -280,6 +302,10 @@ void WriteGif(CodecJob& job, int first, int count, const GifExportOptions& optio
             result = writeImage(s, *prepared->image, census, prepared->left, prepared->top, global, globalSize,
                                 options.interlace != 0, is89a, f.delay, f.controlByte, frameCallbacks);
             prepared.reset();
+            if (result != ResultCode::Ok)
+                break;
+        } else if (is89a) {
+            result = writeEmptyFrame(s, global, globalSize, frames[size_t(index)], frameCallbacks);
             if (result != ResultCode::Ok)
                 break;
         }

@@ -73,7 +73,8 @@ const Case kEditCases[] = {
     {kOutOfBounds, {"--resize", "50x30"}, "a.gif", 0, "3c4d90ff2d057e6b"},
     {kOutOfBounds, {"--flip", "h", "--flip", "v"}, "a.gif", 0, "d2a4545e074ba3e0"},
     {kOutOfBounds, {"--rotate", "10"}, "a.gif", 0, "f497975a7edee0bd"},
-    {kOutOfBounds, {"--canvas", "30x30"}, "a.gif", 0, "01492c4c94eb9a14"},
+    // Frames cut off by the smaller canvas keep their time as one transparent pixel.
+    {kOutOfBounds, {"--canvas", "30x30"}, "a.gif", 0, "c54893700e1bd21c"},
     {kRestorePrevious, {"--invert", "--canvas", "fit"}, "a.gif", 0, "55ae61de16688ba3"},
     {kRestorePrevious, {"--resize", "7x9", "--rotate", "-90"}, "a.gif", 0, "c4b8bcaa58d16b47"},
     // Refusals: nothing is written.

@@ -289,6 +289,17 @@ TEST(GifWriter, FramesCroppedToTheScreenOrLeftOut)
     EXPECT_EQ(blocks, (std::vector<std::string>{"GIF87a", "screen", "global:4", "image:0,3,3x2,code:2", "trailer"}))
         << "the first frame on the screen gives the global table";
 
+    // In 89a files a frame with nothing to show (off the screen, or empty)
+    // keeps its time as one transparent pixel; restoring it to the
+    // background would clear (0, 0), so it stays in place.
+    frames.push_back(Frame{});
+    frames.back().delay = 30;
+    frames.back().controlByte = control::withDisposal(0, control::kRestoreBackground);
+    EXPECT_EQ(
+        listBlocks(writeGifBytes(frames, 6, 5, 0, plainOptions())),
+        (std::vector<std::string>{"GIF89a", "screen", "global:4", "gce:0,0,0", "image:0,3,3x2,code:2", "gce:1,0,0",
+                                  "image:0,0,1x1,code:2", "gce:5,30,0", "image:0,0,1x1,code:2", "trailer"}));
+
     ResultCode result = ResultCode::Ok;
     FrameList offScreen{frameOf(indexedImage(2, 2, 8, {1, 1, 1, 1}), -5, 0)};
     EXPECT_TRUE(writeGifBytes(offScreen, 6, 5, 0, plainOptions(), &result).empty());
