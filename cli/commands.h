@@ -32,6 +32,8 @@ int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
 int runOptimize(ArgReader& args, CliHost& host);
 std::string optimizeUsage();
+int runRender(ArgReader& args, CliHost& host);
+std::string renderUsage();
 
 // Reports a failed result for a file on stderr (codes already reported or
 // aborted print nothing more) and returns the exit code for it.

@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"info", runInfo, "describe image files: format, screen, frames", infoUsage},
     {"edit", runEdit, "resize, rotate, flip, filter or adjust every frame", editUsage},
     {"optimize", runOptimize, "make an animation smaller without changing what it shows", optimizeUsage},
+    {"render", runRender, "write what the desktop view shows of a frame at a zoom", renderUsage},
 };
 
 void printUsage(std::FILE* out)

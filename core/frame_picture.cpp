@@ -9,15 +9,6 @@ namespace {
 
 int16_t position(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-void addFrame(const Frame& frame, LayerStack& stack)
-{
-    if (frame.image)
-        stack.addImage(*frame.image, frame.left, frame.top);
-    if (frame.floating)
-        stack.addImage(*frame.floating, position(int64_t(frame.left) + frame.floatRect.left),
-                       position(int64_t(frame.top) + frame.floatRect.top));
-}
-
 // Smallest rectangle (right/bottom exclusive) holding every nonzero opacity;
 // none when all are zero.
 std::optional<Rect> opaqueBounds(const RasterImage& image)
@@ -84,6 +75,15 @@ bool composeOne(const FrameList& frames, int i, int screenWidth, int screenHeigh
 
 } // namespace
 
+void addFrameLayers(const Frame& frame, LayerStack& stack)
+{
+    if (frame.image)
+        stack.addImage(*frame.image, frame.left, frame.top);
+    if (frame.floating)
+        stack.addImage(*frame.floating, position(int64_t(frame.left) + frame.floatRect.left),
+                       position(int64_t(frame.top) + frame.floatRect.top));
+}
+
 void buildFramePicture(const FrameList& frames, int index, int screenWidth, int screenHeight, LayerStack& stack,
                        bool currentOnly)
 {
@@ -92,7 +92,7 @@ void buildFramePicture(const FrameList& frames, int index, int screenWidth, int 
         return;
     for (int k = currentOnly ? index : 0; k <= index; ++k)
         if (k == index || staysVisible(frames[size_t(k)].controlByte))
-            addFrame(frames[size_t(k)], stack);
+            addFrameLayers(frames[size_t(k)], stack);
 }
 
 ResultCode composeFrames(const FrameList& frames, int screenWidth, int screenHeight, const Callbacks& callbacks,

@@ -15,6 +15,10 @@ namespace quill {
 // once its own time is over.
 inline bool staysVisible(uint8_t controlByte) { return (controlByte & 0x0C) == 0 || (controlByte & 0x0C) == 4; }
 
+// Adds a frame's layers to the stack: its image at its position, then its
+// floating selection at the position plus the selection's offset.
+void addFrameLayers(const Frame& frame, LayerStack& stack);
+
 // Fills the stack (canvas = the screen) with the picture of frame `index`:
 // bottom to top, every earlier frame that stays visible and the frame itself,
 // each as its image and then its floating selection. With currentOnly, only

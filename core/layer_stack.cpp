@@ -66,6 +66,43 @@ bool ImageLayer::sample(int x, int y, LayerSample& out) const
     return true;
 }
 
+void ImageLayer::sampleColumns(int y, const int32_t* columns, int count, LayerSample* out) const
+{
+    std::fill(out, out + count, LayerSample{});
+    if (y < bounds_.top || y > bounds_.bottom || !pixels_ || count <= 0)
+        return;
+    // Columns are ascending: skip those left of the layer, stop at the first
+    // one right of it.
+    int first = 0;
+    while (first < count && columns[first] < bounds_.left)
+        ++first;
+    int end = first;
+    while (end < count && columns[end] <= bounds_.right)
+        ++end;
+    const int iy = y - bounds_.top;
+    const int bpp = image_.bitsPerPixel();
+    const uint8_t* row = pixels_ + size_t(iy) * size_t(image_.rowBytes());
+    for (int i = first; i < end; ++i) {
+        const int ix = columns[i] - bounds_.left;
+        LayerSample& s = out[i];
+        if (bpp == 24) {
+            const uint8_t* p = row + size_t(ix) * 3;
+            s = LayerSample{255, p[0], p[1], p[2]};
+        } else {
+            const PaletteEntry& e = palette_[getIndex(row, ix, bpp)];
+            s = LayerSample{255, e.red, e.green, e.blue};
+        }
+    }
+    if (!mask_)
+        return;
+    const uint8_t* maskRow = mask_ + size_t(iy) * size_t(image_.maskRowBytes());
+    for (int i = first; i < end; ++i) {
+        const int ix = columns[i] - bounds_.left;
+        const uint8_t opacity = bpp == 24 ? maskRow[ix] : (getBit(maskRow, ix) ? 255 : 0);
+        out[i] = opacity ? LayerSample{opacity, out[i].red, out[i].green, out[i].blue} : LayerSample{};
+    }
+}
+
 void LayerStack::init(int canvasWidth, int canvasHeight)
 {
     layers_.clear();
@@ -128,6 +165,44 @@ bool LayerStack::composite(int x, int y, LayerSample& out) const
     return true;
 }
 
+void LayerStack::compositeColumns(int y, const int32_t* columns, int count, LayerSample* out) const
+{
+    if (layers_.empty()) {
+        std::fill(out, out + count, LayerSample{});
+        return;
+    }
+    // The "over" of composite(), from the top layer down, for a whole row;
+    // a point stops taking layers once it is opaque.
+    layers_.back()->sampleColumns(y, columns, count, out);
+    below_.resize(size_t(count));
+    for (int i = this->count() - 2; i >= 0; --i) {
+        bool open = false;
+        for (int c = 0; c < count && !open; ++c)
+            open = out[c].opacity < 255;
+        if (!open)
+            return;
+        layers_[size_t(i)]->sampleColumns(y, columns, count, below_.data());
+        for (int c = 0; c < count; ++c) {
+            const LayerSample& s = below_[size_t(c)];
+            const int a = s.opacity;
+            const int A = out[c].opacity;
+            if (a == 0 || A == 255)
+                continue;
+            if (A == 0) {
+                out[c] = s;
+                continue;
+            }
+            const int m = A * a / 255;
+            const int n = A + a - m;
+            LayerSample& o = out[c];
+            o.red = uint8_t((o.red * A + s.red * a - A * a * s.red / 255) / n);
+            o.green = uint8_t((o.green * A + s.green * a - A * a * s.green / 255) / n);
+            o.blue = uint8_t((o.blue * A + s.blue * a - A * a * s.blue / 255) / n);
+            o.opacity = uint8_t(n);
+        }
+    }
+}
+
 Rect LayerStack::unionBounds() const
 {
     if (layers_.empty())
@@ -146,13 +221,18 @@ Rect LayerStack::unionBounds() const
 void LayerStack::render(const Rect& rect, uint8_t* colorRows, int colorRowBytes, uint8_t* opacityRows,
                         int opacityRowBytes)
 {
+    if (rect.right < rect.left || rect.bottom < rect.top)
+        return;
     beginAll();
-    LayerSample s;
+    std::vector<int32_t> columns(size_t(rect.right - rect.left + 1));
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = rect.left + int32_t(i);
+    std::vector<LayerSample> samples(columns.size());
     for (int y = rect.top; y <= rect.bottom; ++y) {
+        compositeColumns(y, columns.data(), int(columns.size()), samples.data());
         uint8_t* color = colorRows + size_t(y - rect.top) * size_t(colorRowBytes);
         uint8_t* opacity = opacityRows + size_t(y - rect.top) * size_t(opacityRowBytes);
-        for (int x = rect.left; x <= rect.right; ++x) {
-            composite(x, y, s);
+        for (const LayerSample& s : samples) {
             *color++ = s.red;
             *color++ = s.green;
             *color++ = s.blue;

@@ -35,6 +35,9 @@ public:
     const Rect& bounds() const { return bounds_; }
     // Opacity and colour at canvas point (x, y); false outside the bounds.
     bool sample(int x, int y, LayerSample& out) const;
+    // sample() at canvas row y for each of `count` ascending canvas columns;
+    // points outside the bounds come out transparent.
+    void sampleColumns(int y, const int32_t* columns, int count, LayerSample* out) const;
 
 private:
     const RasterImage& image_;
@@ -63,6 +66,10 @@ public:
 
     // The stack at canvas point (x, y); false for an empty stack. Requires beginAll.
     bool composite(int x, int y, LayerSample& out) const;
+    // composite() at canvas row y for each of `count` ascending canvas
+    // columns, a row at a time: the same bytes, without a call per layer and
+    // point. An empty stack gives transparent samples. Requires beginAll.
+    void compositeColumns(int y, const int32_t* columns, int count, LayerSample* out) const;
     // Union of all layers' bounds (inclusive); a zero rect for an empty stack.
     Rect unionBounds() const;
 
@@ -72,6 +79,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<ImageLayer>> layers_;
+    mutable std::vector<LayerSample> below_; // compositeColumns' samples of a lower layer
     int canvasWidth_ = 0;
     int canvasHeight_ = 0;
 };

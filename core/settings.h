@@ -60,8 +60,13 @@ inline constexpr IntSetting kAutoPlay{"General", "Auto Play", 1};
 inline constexpr IntSetting kMruFileCount{"General", "MRU File List", 10};
 inline constexpr IntSetting kUsage{"General", "Usage", 0};
 inline constexpr IntSetting kCurrentTool{"Options", "Current Tool", -1};
+inline constexpr StringSetting kBarState{"General", "Bar State"}; // the toolbar's and status bar's docking
+inline constexpr IntSetting kPreviewPages{"Settings", "PreviewPages", 0};
 inline constexpr StringSetting kMainFramePlacement{"Main Frame", "Placement"};
 inline constexpr StringSetting kAnimationDialogPlacement{"Animation Dialog", "Placement"};
+// Recent files: "File1" (the most recent) ... "FileN" of this section.
+inline constexpr const char* kRecentFileSection = "Recent File List";
+inline std::string recentFileEntry(int number) { return "File" + std::to_string(number); }
 // File dialogs and palette files
 inline constexpr StringSetting kOpenPath{"File Dialog", "Open Path"};
 inline constexpr StringSetting kSavePath{"File Dialog", "Save Path"};

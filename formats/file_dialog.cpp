@@ -66,7 +66,8 @@ bool chooseImageFileIfEmpty(std::filesystem::path& path, bool forOpening, const 
 }
 
 std::optional<std::vector<std::filesystem::path>> chooseImageFile(bool forOpening, FormatCode format,
-                                                                  const std::string& title, bool allowMultiple)
+                                                                  const std::string& title, bool allowMultiple,
+                                                                  const std::string& defaultName)
 {
     Host& host = currentHost();
     SettingsStore& store = host.settings();
@@ -77,6 +78,7 @@ std::optional<std::vector<std::filesystem::path>> chooseImageFile(bool forOpenin
     choice.forOpening = forOpening;
     choice.allowMultiple = forOpening && allowMultiple;
     choice.title = title;
+    choice.defaultName = defaultName;
     choice.filters = forOpening ? openDialogFilters() : saveDialogFilters();
     choice.initialFolder = store.read(folderSetting);
     if (forOpening) {

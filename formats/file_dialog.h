@@ -36,9 +36,12 @@ FileDialogMemory& fileDialogMemory();
 // saving starts in "Save Path" with the filter of `format` (the last save
 // filter when it has none), and a chosen name without a known extension gets
 // the extension of the chosen filter. The folder of a confirmed choice is
-// stored back. An empty title leaves the host's own. None when cancelled.
-std::optional<std::vector<std::filesystem::path>>
-chooseImageFile(bool forOpening, FormatCode format, const std::string& title = {}, bool allowMultiple = false);
+// stored back. An empty title leaves the host's own; the save dialog offers
+// defaultName ("untitled" unless a document has a name). None when cancelled.
+std::optional<std::vector<std::filesystem::path>> chooseImageFile(bool forOpening, FormatCode format,
+                                                                  const std::string& title = {},
+                                                                  bool allowMultiple = false,
+                                                                  const std::string& defaultName = "untitled");
 
 // For the paths that may come without a name: an empty `path` receives the
 // name chosen in the dialog (BMP preselected when saving); a name already

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/image_helpers.h"
+
 namespace quill {
 namespace {
 
@@ -93,6 +95,46 @@ TEST(LayerStack, BoundsAndEmptyStack)
     ASSERT_TRUE(stack.beginAll());
     EXPECT_TRUE(stack.composite(3, 0, s));
     EXPECT_EQ(s.opacity, 0); // outside both layers
+    stack.endAll();
+}
+
+// The row compositor gives composite()'s bytes, for masked and unmasked
+// layers of every depth overlapping in every way, on sparse and repeated
+// columns (a reduced and a magnified view).
+TEST(LayerStack, CompositeColumnsMatchesComposite)
+{
+    using testing::makePatternImage;
+    std::vector<std::unique_ptr<RasterImage>> images;
+    images.push_back(makePatternImage(9, 7, 24, 1, true));
+    images.push_back(makePatternImage(6, 9, 8, 2, true));
+    images.push_back(makePatternImage(11, 4, 4, 3, false));
+    images.push_back(makePatternImage(5, 5, 1, 4, true));
+    images.push_back(makePatternImage(7, 6, 24, 5, true));
+    const int16_t positions[][2] = {{0, 0}, {3, -2}, {-4, 2}, {6, 5}, {2, 1}};
+    LayerStack stack(12, 10);
+    for (size_t i = 0; i < images.size(); ++i)
+        stack.addImage(*images[i], positions[i][0], positions[i][1]);
+    ASSERT_TRUE(stack.beginAll());
+    const std::vector<std::vector<int32_t>> columnSets = {
+        {-3, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14},
+        {0, 0, 0, 4, 4, 9, 9, 9},
+        {1, 5, 11},
+    };
+    for (const auto& columns : columnSets)
+        for (int y = -3; y < 13; ++y) {
+            std::vector<LayerSample> row(columns.size());
+            stack.compositeColumns(y, columns.data(), int(columns.size()), row.data());
+            for (size_t c = 0; c < columns.size(); ++c) {
+                LayerSample want;
+                stack.composite(columns[c], y, want);
+                const LayerSample& have = row[c];
+                ASSERT_TRUE(have.opacity == want.opacity && have.red == want.red && have.green == want.green &&
+                            have.blue == want.blue)
+                    << "at " << columns[c] << "," << y << ": have " << int(have.opacity) << "/" << int(have.red)
+                    << "," << int(have.green) << "," << int(have.blue) << ", want " << int(want.opacity) << "/"
+                    << int(want.red) << "," << int(want.green) << "," << int(want.blue);
+            }
+        }
     stack.endAll();
 }
 
