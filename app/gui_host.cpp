@@ -160,8 +160,6 @@ MessageBoxAnswer GuiHost::messageBox(const std::string& caption, const std::stri
     return MessageBoxAnswer::Ok;
 }
 
-std::filesystem::path GuiHost::temporaryFolder() { return enginePath(QDir::tempPath()); }
-
 bool GuiHost::moveToTrash(const std::filesystem::path& path) { return QFile::moveToTrash(qtPath(path)); }
 
 } // namespace quill::app

@@ -62,7 +62,6 @@ public:
     bool editOptions(OptionsPrompt& prompt) override;
     MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                 MessageBoxButtons buttons) override;
-    std::filesystem::path temporaryFolder() override;
     bool moveToTrash(const std::filesystem::path& path) override;
 
 Q_SIGNALS:

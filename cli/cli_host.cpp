@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <system_error>
 #include <unistd.h>
 
 #include "core/result_code.h"
@@ -109,13 +108,6 @@ MessageBoxAnswer CliHost::messageBox(const std::string& caption, const std::stri
     clearBar();
     std::fprintf(err_, "quill: %s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Ok;
-}
-
-std::filesystem::path CliHost::temporaryFolder()
-{
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : dir;
 }
 
 void CliHost::answerOptions(const std::string& title, std::function<void(OptionsPrompt&)> answer)

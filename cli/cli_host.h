@@ -36,8 +36,12 @@ public:
     bool editOptions(OptionsPrompt& prompt) override;
     MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                 MessageBoxButtons buttons) override;
-    std::filesystem::path temporaryFolder() override;
     bool moveToTrash(const std::filesystem::path&) override { return false; }
+
+    // --max-megapixels sets the limit; the advice names the flag.
+    uint64_t pixelLimitPerFile() override { return pixelLimit_; }
+    std::string pixelLimitAdvice() override { return "--max-megapixels N raises it."; }
+    void setPixelLimitPerFile(uint64_t limit) { pixelLimit_ = limit; }
 
     // Installs the answer to the option prompt of that title (a flag group
     // filling its options record).
@@ -59,6 +63,7 @@ private:
     std::string caption_;
     int percent_ = -1;
     bool errorPosted_ = false;
+    uint64_t pixelLimit_ = kDefaultPixelLimit;
     MemorySettings settings_;
     std::map<std::string, std::function<void(OptionsPrompt&)>> answers_;
 };

@@ -4,7 +4,7 @@
 
 namespace quill::cli {
 
-int exitCodeFor(ResultCode code, const std::filesystem::path& file)
+int exitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause)
 {
     switch (code) {
     case ResultCode::Ok: return kExitOk;
@@ -12,21 +12,20 @@ int exitCodeFor(ResultCode code, const std::filesystem::path& file)
     case ResultCode::Reported: return kExitFailed;
     default: break;
     }
-    const std::string_view message = resultMessage(code);
+    const std::string message = resultMessage(code, cause);
     postMessage(Severity::Error,
-                file.string() + ": " +
-                    (message.empty() ? "failed with code " + std::to_string(toInt(code)) : std::string(message)));
+                file.string() + ": " + (message.empty() ? "failed with code " + std::to_string(toInt(code)) : message));
     return kExitFailed;
 }
 
-int saveExitCodeFor(ResultCode code, const std::filesystem::path& file)
+int saveExitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause)
 {
     if (code == ResultCode::Exists) {
         postMessage(Severity::Error,
                     file.string() + ": " + std::string(resultMessage(code)) + " (--overwrite replaces it)");
         return kExitFailed;
     }
-    return exitCodeFor(code, file);
+    return exitCodeFor(code, file, cause);
 }
 
 int usageError(const std::string& message, const std::string& usage)

@@ -35,12 +35,13 @@ std::string optimizeUsage();
 int runRender(ArgReader& args, CliHost& host);
 std::string renderUsage();
 
-// Reports a failed result for a file on stderr (codes already reported or
-// aborted print nothing more) and returns the exit code for it.
-int exitCodeFor(ResultCode code, const std::filesystem::path& file);
+// Reports a failed result for a file on stderr, with its cause when known
+// (codes already reported or aborted print nothing more), and returns the
+// exit code for it.
+int exitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause = {});
 // exitCodeFor after a save: a target refused because it exists (no
 // --overwrite) is reported with a hint at that flag.
-int saveExitCodeFor(ResultCode code, const std::filesystem::path& file);
+int saveExitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause = {});
 // Prints "quill: message" and the command's usage; returns kExitUsage.
 int usageError(const std::string& message, const std::string& usage);
 

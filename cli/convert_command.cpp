@@ -7,6 +7,7 @@
 #include "cli/gif_flags.h"
 #include "cli/jpeg_flags.h"
 #include "cli/png_flags.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -27,7 +28,7 @@ constexpr const char* kUsage = "usage: quill convert INPUT OUTPUT [options]\n"
 
 std::string convertUsage()
 {
-    return std::string(kUsage) + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp;
+    return std::string(kUsage) + kReadFlagsHelp + kColorFlagsHelp + kGifFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp;
 }
 
 int runConvert(ArgReader& args, CliHost& host)
@@ -38,6 +39,7 @@ int runConvert(ArgReader& args, CliHost& host)
     GifFlags gif;
     JpegFlags jpeg;
     PngFlags png;
+    ReadFlags reading;
     bool overwrite = false;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -45,6 +47,11 @@ int runConvert(ArgReader& args, CliHost& host)
         if (arg == "--overwrite") {
             overwrite = true;
             continue;
+        }
+        switch (takeReadFlag(arg, args, reading, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage.c_str());
+        case FlagResult::NotMine: break;
         }
         switch (takeColorFlag(arg, args, mode, error)) {
         case FlagResult::Taken: continue;
@@ -77,13 +84,14 @@ int runConvert(ArgReader& args, CliHost& host)
     if (std::string error; !finishColorFlags(mode, error))
         return usageError(error, usage.c_str());
 
+    applyReadFlags(reading, host);
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
     request.fileName = files[0];
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, files[0]);
+        return exitCodeFor(rc, files[0], request.failureCause);
     AnimatedDocument document;
     document.load({request.screenWidth, request.screenHeight, std::move(request.frames), request.loopCount});
     {
@@ -98,7 +106,7 @@ int runConvert(ArgReader& args, CliHost& host)
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
     rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
-    return saveExitCodeFor(rc, files[1]);
+    return saveExitCodeFor(rc, files[1], request.failureCause);
 }
 
 } // namespace quill::cli

@@ -9,6 +9,7 @@
 #include "cli/jpeg_flags.h"
 #include "cli/output_flags.h"
 #include "cli/png_flags.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
 
@@ -28,7 +29,7 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
 
 } // namespace
 
-std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp; }
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kReadFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp; }
 
 int runEdit(ArgReader& args, CliHost& host)
 {
@@ -38,6 +39,7 @@ int runEdit(ArgReader& args, CliHost& host)
     EditFlags edits;
     JpegFlags jpeg;
     PngFlags png;
+    ReadFlags reading;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
@@ -61,6 +63,11 @@ int runEdit(ArgReader& args, CliHost& host)
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
         }
+        switch (takeReadFlag(arg, args, reading, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), usage);
         if (!input.empty())
@@ -73,13 +80,14 @@ int runEdit(ArgReader& args, CliHost& host)
     if (input.empty() || (output.file.empty() && !reportOnly))
         return usageError("edit takes an INPUT file and -o OUTPUT", usage);
 
+    applyReadFlags(reading, host);
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
     request.fileName = input;
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, input);
+        return exitCodeFor(rc, input, request.failureCause);
     if (!checkEditFrames(edits, int(request.frames.size()), error))
         return usageError(error, usage);
 
@@ -113,7 +121,7 @@ int runEdit(ArgReader& args, CliHost& host)
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
     rc = writeImageFileWithCaption(request, output.mode());
-    return saveExitCodeFor(rc, output.file);
+    return saveExitCodeFor(rc, output.file, request.failureCause);
 }
 
 } // namespace quill::cli

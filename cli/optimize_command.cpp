@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/gif_flags.h"
 #include "cli/output_flags.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "edit/routine_commands.h"
 #include "formats/document_io.h"
@@ -53,7 +54,7 @@ bool isPaletteFlag(std::string_view arg) { return arg == "--palette" || arg == "
 
 } // namespace
 
-std::string optimizeUsage() { return std::string(kUsage) + kGifFlagsHelp; }
+std::string optimizeUsage() { return std::string(kUsage) + kReadFlagsHelp + kGifFlagsHelp; }
 
 int runOptimize(ArgReader& args, CliHost& host)
 {
@@ -64,10 +65,14 @@ int runOptimize(ArgReader& args, CliHost& host)
     bool globalPalette = false;
     ColorModeFlags palette;
     GifFlags gif;
+    ReadFlags reading;
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
         if (const FlagResult r = takeOutputFlag(arg, args, output, error); r != FlagResult::NotMine) {
+            if (r == FlagResult::Error)
+                return usageError(error, usage);
+        } else if (const FlagResult r = takeReadFlag(arg, args, reading, error); r != FlagResult::NotMine) {
             if (r == FlagResult::Error)
                 return usageError(error, usage);
         } else if (arg == "--method") {
@@ -105,13 +110,14 @@ int runOptimize(ArgReader& args, CliHost& host)
             return usageError(error, usage);
     }
 
+    applyReadFlags(reading, host);
     const Callbacks callbacks = appProgress().callbacks();
     ImageFileRequest request;
     request.fileName = input;
     request.callbacks = callbacks;
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, input);
+        return exitCodeFor(rc, input, request.failureCause);
 
     std::optional<edit::GlobalPaletteRequest> globalRequest;
     if (globalPalette) {
@@ -140,7 +146,7 @@ int runOptimize(ArgReader& args, CliHost& host)
     request.fileName = output.file;
     host.answerOptions(GifExportPrompt::kTitle, [gif](OptionsPrompt& prompt) { applyGifFlags(gif, prompt); });
     rc = writeImageFileWithCaption(request, output.mode());
-    return saveExitCodeFor(rc, output.file);
+    return saveExitCodeFor(rc, output.file, request.failureCause);
 }
 
 } // namespace quill::cli

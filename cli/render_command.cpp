@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cli/commands.h"
+#include "cli/read_flags.h"
 #include "core/progress.h"
 #include "edit/view_renderer.h"
 #include "formats/document_io.h"
@@ -33,6 +34,7 @@ struct RenderArgs {
     int zoom = 1;
     int frame = 0;
     bool overwrite = false;
+    ReadFlags reading;
 };
 
 // Fills args from the command line; an error text when it is wrong.
@@ -42,7 +44,10 @@ std::string readArgs(ArgReader& args, RenderArgs& out)
     while (!args.done()) {
         const std::string_view arg = args.next();
         std::string error;
-        if (arg == "-o" || arg == "--output") {
+        if (const FlagResult r = takeReadFlag(arg, args, out.reading, error); r != FlagResult::NotMine) {
+            if (r == FlagResult::Error)
+                return error;
+        } else if (arg == "-o" || arg == "--output") {
             const auto value = args.value(arg, error);
             if (!value)
                 return error;
@@ -78,25 +83,26 @@ std::string readArgs(ArgReader& args, RenderArgs& out)
 
 } // namespace
 
-std::string renderUsage() { return kUsage; }
+std::string renderUsage() { return std::string(kUsage) + kReadFlagsHelp; }
 
 int runRender(ArgReader& args, CliHost& host)
 {
-    (void)host;
+    const std::string usage = renderUsage();
     RenderArgs a;
     if (const std::string error = readArgs(args, a); !error.empty())
-        return usageError(error, kUsage);
+        return usageError(error, usage);
+    applyReadFlags(a.reading, host);
 
     ImageFileRequest request;
     request.fileName = a.input;
     request.callbacks = appProgress().callbacks();
     ResultCode rc = readImageFileWithCaption(request);
     if (!succeeded(rc))
-        return exitCodeFor(rc, a.input);
+        return exitCodeFor(rc, a.input, request.failureCause);
     if (a.frame >= int(request.frames.size()))
         return usageError("--frame " + std::to_string(a.frame) + " is outside " + a.input + ", which has " +
                               std::to_string(request.frames.size()) + " frame(s) numbered from 0",
-                          kUsage);
+                          usage);
 
     edit::ViewPicture picture;
     if (!picture.build(request.frames, request.screenWidth, request.screenHeight, a.frame))

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/byte_order.h"
+
 namespace quill {
 
 FileStream::~FileStream()
@@ -201,7 +203,7 @@ uint16_t FileStream::read16()
     uint8_t b[2] = {};
     if (read(b, 2) == 0)
         atEnd_ = true;
-    return uint16_t(b[0] | (b[1] << 8));
+    return getLE16(b);
 }
 
 uint32_t FileStream::read32()
@@ -209,7 +211,7 @@ uint32_t FileStream::read32()
     uint8_t b[4] = {};
     if (read(b, 4) == 0)
         atEnd_ = true;
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return getLE32(b);
 }
 
 size_t FileStream::read(void* destination, size_t count)
@@ -286,14 +288,16 @@ void FileStream::writeRaw(const void* source, size_t count)
 
 void FileStream::write16(uint16_t value)
 {
-    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
-    write(b, 2);
+    uint8_t b[2];
+    putLE16(b, value);
+    write(b, sizeof b);
 }
 
 void FileStream::write32(uint32_t value)
 {
-    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    write(b, 4);
+    uint8_t b[4];
+    putLE32(b, value);
+    write(b, sizeof b);
 }
 
 void FileStream::write(const void* source, size_t count)

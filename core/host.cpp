@@ -1,6 +1,5 @@
 #include "core/host.h"
 
-#include <system_error>
 
 namespace quill {
 
@@ -42,13 +41,6 @@ MessageBoxAnswer HeadlessHost::messageBox(const std::string&, const std::string&
 {
     messages_.push_back(text);
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Ok;
-}
-
-std::filesystem::path HeadlessHost::temporaryFolder()
-{
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : dir;
 }
 
 bool HeadlessHost::moveToTrash(const std::filesystem::path& path)

@@ -68,11 +68,13 @@ public:
     virtual MessageBoxAnswer messageBox(const std::string& caption, const std::string& text,
                                         MessageBoxButtons buttons) = 0;
 
-    virtual std::filesystem::path temporaryFolder() = 0;
     virtual bool moveToTrash(const std::filesystem::path& path) = 0;
 
     // Largest number of pixels, over all frames, that one file may decode to.
     virtual uint64_t pixelLimitPerFile() { return kDefaultPixelLimit; }
+    // How the user raises that limit, said after the message of a file over
+    // it ("--max-megapixels N raises it."); empty when there is no way.
+    virtual std::string pixelLimitAdvice() { return {}; }
 };
 
 // Never blocks: messages are kept in memory, prompts answer from the stored
@@ -92,7 +94,6 @@ public:
     std::optional<std::vector<std::filesystem::path>> chooseFiles(FileChoice&) override { return std::nullopt; }
     bool editOptions(OptionsPrompt& prompt) override;
     MessageBoxAnswer messageBox(const std::string&, const std::string&, MessageBoxButtons buttons) override;
-    std::filesystem::path temporaryFolder() override;
     bool moveToTrash(const std::filesystem::path& path) override;
     uint64_t pixelLimitPerFile() override { return pixelLimit_; }
 

@@ -19,13 +19,35 @@ uint64_t imageByteCount(int64_t width, int64_t height, int bitsPerPixel, bool wi
     return bytes;
 }
 
+std::string megapixels(uint64_t pixels)
+{
+    const uint64_t tenths = (pixels + 50000) / 100000;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10)
+        text += "." + std::to_string(tenths % 10);
+    return text;
+}
+
 ResultCode checkImageSize(int64_t width, int64_t height, int bitsPerPixel, bool withMask, PixelBudget& budget)
 {
-    if (imageByteCount(width, height, bitsPerPixel, withMask) == 0)
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (imageByteCount(width, height, bitsPerPixel, withMask) == 0) {
+        budget.overLimit = false;
+        budget.refusal = RasterImage::validDepth(bitsPerPixel)
+                             ? "The picture is " + size + " pixels: a side may be 1 to " +
+                                   std::to_string(RasterImage::kMaxSide) + "."
+                             : "Pictures of " + std::to_string(bitsPerPixel) + " bits per pixel cannot be held.";
         return ResultCode::Memory;
+    }
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (pixels > budget.limit || budget.used > budget.limit - pixels)
+    if (pixels > budget.limit || budget.used > budget.limit - pixels) {
+        budget.overLimit = true;
+        budget.refusal = (budget.used == 0 ? "The picture is " + size + " = " + megapixels(pixels) + " megapixels"
+                                           : "With this " + size + " picture the file comes to " +
+                                                 megapixels(budget.used + pixels) + " megapixels") +
+                         ", over the limit of " + megapixels(budget.limit) + " megapixels per file.";
         return ResultCode::Memory;
+    }
     budget.used += pixels;
     return ResultCode::Ok;
 }

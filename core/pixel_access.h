@@ -59,6 +59,15 @@ inline void setIndex(uint8_t* row, int x, int bitsPerPixel, int value)
     }
 }
 
+// Zeroes the bits after the last pixel of a packed row (1- and 4-bit rows
+// whose pixels end inside a byte), so that equal pictures have equal rows.
+inline void clearUnusedBits(uint8_t* row, int64_t width, int bitsPerPixel)
+{
+    const int usedBits = int((width * bitsPerPixel) % 8);
+    if (bitsPerPixel < 8 && usedBits != 0)
+        row[(width * bitsPerPixel) / 8] &= uint8_t(0xFF00 >> usedBits);
+}
+
 // Mixes a preview colour a over an image colour b: (a*w + (255-w)*b) / 255.
 inline uint8_t blendByte(int a, int b, int weight) { return uint8_t((a * weight + (255 - weight) * b) / 255); }
 

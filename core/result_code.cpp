@@ -19,6 +19,14 @@ std::string_view resultMessage(ResultCode code)
     }
 }
 
+std::string resultMessage(ResultCode code, std::string_view cause)
+{
+    std::string text(resultMessage(code));
+    if (!text.empty() && !cause.empty())
+        text.append(" ").append(cause);
+    return text;
+}
+
 std::string prefixedMessage(Severity severity, std::string_view text)
 {
     std::string entry(1, char('1' + static_cast<int>(severity)));
@@ -40,9 +48,9 @@ void postMessage(Severity severity, std::string_view text)
     currentHost().appendMessage(prefixedMessage(severity, text));
 }
 
-void reportResult(ResultCode code)
+void reportResult(ResultCode code, std::string_view cause)
 {
-    const std::string_view text = resultMessage(code);
+    const std::string text = resultMessage(code, cause);
     if (!text.empty())
         postMessage(Severity::Error, text);
 }

@@ -27,10 +27,16 @@ inline int toInt(ResultCode code) { return static_cast<int>(code); }
 std::string_view resultMessage(ResultCode code);
 
 // Thrown by codecs that report failures by exception; the codec's entry
-// catches it and turns it back into a ResultCode.
+// catches it and turns it back into a ResultCode (and its cause, when known,
+// into the job's resultCause).
 struct ErrorCode {
     ResultCode code;
+    std::string cause = {};
 };
+
+// The code's message followed by the cause, when there is one:
+// "File format is not supported ! TIFF files with 16-bit samples cannot be read."
+std::string resultMessage(ResultCode code, std::string_view cause);
 
 enum class Severity : int { Note = 0, Warning = 1, Error = 2 };
 
@@ -42,6 +48,7 @@ Severity severityOfEntry(std::string_view entry);
 // Appends an entry to the host's message window.
 void postMessage(Severity severity, std::string_view text);
 // Posts the code's message as an Error; codes without a message show nothing.
-void reportResult(ResultCode code);
+// The cause, when given, follows the message.
+void reportResult(ResultCode code, std::string_view cause = {});
 
 } // namespace quill

@@ -46,16 +46,27 @@ std::filesystem::path createTemporaryFile(const std::filesystem::path& folder)
     return {};
 }
 
-void syncFolder(const std::filesystem::path& folder)
+bool syncPath(const std::filesystem::path& path, int flags)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
 }
 
 } // namespace
+
+bool syncToDisk(const std::filesystem::path& file)
+{
+    if (!syncPath(file, O_RDONLY))
+        return false;
+    const std::filesystem::path folder = file.parent_path();
+    return syncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+}
 
 std::filesystem::path resolveSymbolicLinks(const std::filesystem::path& path)
 {
@@ -110,15 +121,17 @@ ResultCode AtomicFileWriter::commit()
 {
     if (temporary_.empty() || !stream_.isOpen())
         return ResultCode::Internal;
-    stream_.flushToDisk();
+    struct stat st {};
+    const bool replacing = ::stat(target_.c_str(), &st) == 0;
+    if (replacing)
+        stream_.flushToDisk();
     stream_.close();
     if (stream_.hasError())
         return fail(systemReason(stream_.error()) + ".");
 
     // The replaced file keeps its mode, owner and group (owner and group only
     // where the system lets us set them).
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (replacing) {
         // chown before chmod: changing the owner may clear set-id bits.
         if (::chown(temporary_.c_str(), st.st_uid, st.st_gid) != 0) {
             // Not permitted for another user's file: the new file is then ours.
@@ -128,9 +141,7 @@ ResultCode AtomicFileWriter::commit()
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail(systemReason(errno) + ".");
-    const std::filesystem::path folder = target_.parent_path();
     temporary_.clear();
-    syncFolder(folder.empty() ? "." : folder);
     return ResultCode::Ok;
 }
 

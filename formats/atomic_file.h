@@ -2,8 +2,15 @@
 // under the target's name or the old file byte for byte as it was.
 //
 //   target "pics/a.bmp"   ->  write "pics/~qlXXXXXX.tmp"  (same folder, so same file system)
-//                          ->  flush it to the disk
+//                          ->  flush it to the disk, when "pics/a.bmp" exists
 //                          ->  rename it over "pics/a.bmp" (atomic)
+//
+// The flush is what keeps a crash from leaving neither version, so it is made
+// only where an existing file is replaced (the rule desktop file libraries
+// follow): a new name loses nothing in a crash, and many new files (the
+// frames of an animation written one file each) are not held up by a flush
+// each. Before an original is removed or moved to the trash after its
+// conversion, syncToDisk makes the new file safe first.
 //
 // A symbolic link stays a link: the file it points to is the one replaced.
 // The replaced file keeps its permission bits (and, where allowed, owner and
@@ -31,8 +38,9 @@ public:
     ResultCode open(const std::filesystem::path& target);
     FileStream& stream() { return stream_; }
 
-    // Flushes the temporary file to the disk and renames it over the target.
-    // A write error the stream recorded fails the commit.
+    // Renames the temporary file over the target, first flushing it to the
+    // disk when the target exists. A write error the stream recorded fails
+    // the commit.
     ResultCode commit();
     // Closes and removes the temporary file; the target is not touched.
     void discard();
@@ -48,6 +56,11 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };
+
+// Flushes a written file and its folder entry to the disk: call it before
+// removing or trashing an original that the file replaces under another
+// name. False (errno set) when the file cannot be flushed.
+bool syncToDisk(const std::filesystem::path& file);
 
 // The file a path finally names after following symbolic links (the path
 // itself when it is no link); links may dangle.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/file_stream.h"
 #include "core/frame.h"
@@ -18,6 +19,9 @@ struct CodecJob {
     FileStream* stream = nullptr; // opened by the access layer
     Callbacks callbacks;          // abort and progress, either may be absent
     ResultCode resultCode = ResultCode::Ok;
+    // Where the codec knows why it failed: sentences that follow the code's
+    // message ("TIFF files with 16-bit samples cannot be read.").
+    std::string resultCause;
 
     // Single-image formats: the image read, or the image to write. Also the
     // image of job.onlyFrame (merged and cut to the screen) when a

@@ -6,23 +6,38 @@
 namespace quill {
 
 namespace {
-constexpr FormatCode kSaveFilterFormats[] = {FormatCode::Bmp,  FormatCode::Gif,  FormatCode::Pcx, FormatCode::Pict,
-                                             FormatCode::Tiff, FormatCode::Jpeg, FormatCode::Png};
+constexpr FormatCode kSaveFilterFormats[] = {FormatCode::Bmp,  FormatCode::Gif,  FormatCode::Pcx,
+                                             FormatCode::Pict, FormatCode::Tiff, FormatCode::Jpeg, FormatCode::Png};
+
+// "*.tif; *.tiff": every extension the format is recognised by.
+std::string patternsOf(FormatCode code)
+{
+    std::string patterns;
+    for (const char* ext : formatInfo(code).extensions)
+        if (ext)
+            patterns += std::string(patterns.empty() ? "" : "; ") + "*." + ext;
+    return patterns;
+}
 } // namespace
 
 const std::vector<std::string>& openDialogFilters()
 {
-    static const std::vector<std::string> filters = {
-        "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.tif; *.jpg; *.png",
-        "Windows Bitmap (*.BMP; *.DIB) | *.bmp; *.dib",
-        "CompuServe (*.GIF) | *.gif",
-        "PC Paintbrush (*.PCX) | *.pcx",
-        "Macintosh PICT (*.PCT) | *.pct",
-        "TIFF (*.TIF) | *.tif",
-        "JPEG (*.JPG) | *.jpg",
-        "PNG (*.PNG) | *.png",
-        "All Files (*.*) | *.*",
-    };
+    static const std::vector<std::string> filters = [] {
+        std::string all;
+        for (FormatCode code : kSaveFilterFormats)
+            all += (all.empty() ? "" : "; ") + patternsOf(code);
+        return std::vector<std::string>{
+            "All Supported Files | " + all,
+            "Windows Bitmap (*.BMP; *.DIB) | " + patternsOf(FormatCode::Bmp),
+            "CompuServe (*.GIF) | " + patternsOf(FormatCode::Gif),
+            "PC Paintbrush (*.PCX) | " + patternsOf(FormatCode::Pcx),
+            "Macintosh PICT (*.PCT) | " + patternsOf(FormatCode::Pict),
+            "TIFF (*.TIF) | " + patternsOf(FormatCode::Tiff),
+            "JPEG (*.JPG) | " + patternsOf(FormatCode::Jpeg),
+            "PNG (*.PNG) | " + patternsOf(FormatCode::Png),
+            "All Files (*.*) | *.*",
+        };
+    }();
     return filters;
 }
 

@@ -14,7 +14,7 @@ namespace quill {
 
 // The format of the text after the name's last "." (the whole name when it
 // has none), compared with the table's extensions ignoring letter case:
-// "PICTURE.BMP" and "a.DiB" give Bmp, "x.jpeg" and "readme" give Unknown.
+// "PICTURE.BMP", "a.DiB" give Bmp, "x.JPEG" gives Jpeg, "readme" gives Unknown.
 FormatCode formatFromName(const std::filesystem::path& path);
 
 // Adds "." unless the path already ends in one, then the format's extension:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/byte_order.h"
 #include "processing/resize_nearest.h"
 
 namespace quill {
@@ -29,7 +30,9 @@ void fitInBox(int width, int height, int box, int& outWidth, int& outHeight)
 
 void append32(std::vector<uint8_t>& out, uint32_t value)
 {
-    out.insert(out.end(), {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
+    uint8_t bytes[4];
+    putLE32(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void appendChunkHeader(std::vector<uint8_t>& out, const char tag[4], size_t dataBytes, int width, int height, int bits,

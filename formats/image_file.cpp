@@ -56,35 +56,76 @@ ResultCode targetName(const std::filesystem::path& requested, bool numbered, siz
     return ResultCode::Exists;
 }
 
+// The format a file is read as: its content's where a signature matches, else
+// its name's. The stream is left at its start.
+FormatCode formatToRead(FileStream& stream, const std::filesystem::path& path)
+{
+    uint8_t head[kSignatureBytes];
+    const size_t got = stream.read(head, sizeof head);
+    stream.seek(0, FileStream::Origin::Start);
+    stream.clearEnd();
+    const FormatCode byContent = formatFromContent(head, got);
+    return byContent != FormatCode::Unknown ? byContent : formatFromName(path);
+}
+
+// The Note when the content overrules the name.
+void noteFormatByContent(const std::filesystem::path& path, FormatCode read)
+{
+    const FormatCode byName = formatFromName(path);
+    if (byName == read)
+        return;
+    const std::string file = "\"" + path.filename().string() + "\"";
+    postMessage(Severity::Note, byName == FormatCode::Unknown
+                                    ? file + " names no format: read as " + formatName(read) +
+                                          ", the format of its content."
+                                    : file + " holds a " + formatName(read) + " picture, not " + formatName(byName) +
+                                          ": read as " + formatName(read) + ".");
+}
+
+// The cause of a failed read: the codec's, else the pixel budget's refusal
+// (with the host's advice on raising the limit).
+std::string causeOfFailure(const CodecJob& job)
+{
+    if (!job.resultCause.empty() || job.resultCode != ResultCode::Memory || job.budget.refusal.empty())
+        return job.resultCause;
+    std::string cause = job.budget.refusal;
+    if (const std::string advice = currentHost().pixelLimitAdvice(); job.budget.overLimit && !advice.empty())
+        cause += " " + advice;
+    return cause;
+}
+
 } // namespace
 
 int countImagesInFile(const std::filesystem::path& path)
 {
-    const FormatInfo& info = formatInfo(formatFromName(path));
-    if (!info.reader)
-        return 0;
-    if (!info.counter)
-        return 1;
     FileStream stream;
     if (!stream.open(path, FileStream::Mode::Read))
         return 0;
-    return info.counter(stream);
+    const FormatInfo& info = formatInfo(formatToRead(stream, path));
+    if (!info.reader)
+        return 0;
+    return info.counter ? info.counter(stream) : 1;
 }
 
 ResultCode readImageFile(ImageFileRequest& request)
 {
     request.frames.clear();
+    request.format = FormatCode::Unknown;
+    request.failureCause.clear();
     if (!chooseImageFileIfEmpty(request.fileName, true))
         return ResultCode::Aborted;
     if (request.callbacks.aborted())
         return ResultCode::Aborted;
 
-    const FormatInfo& info = formatInfo(formatFromName(request.fileName));
-    if (!info.reader)
-        return ResultCode::Format;
     FileStream stream;
     if (!openForReading(stream, request.fileName))
         return ResultCode::Reported;
+    const FormatInfo& info = formatInfo(formatToRead(stream, request.fileName));
+    if (!info.reader) {
+        request.failureCause = "Its content is none of the formats read, nor does its name say one.";
+        return ResultCode::Format;
+    }
+    noteFormatByContent(request.fileName, info.code);
 
     CodecJob job;
     job.stream = &stream;
@@ -93,8 +134,10 @@ ResultCode readImageFile(ImageFileRequest& request)
     int count = 1;
     if (info.counter) {
         count = info.counter(stream);
-        if (count <= 0)
+        if (count <= 0) {
+            request.failureCause = "It holds no complete image.";
             return ResultCode::Corrupt;
+        }
         stream.seek(0, FileStream::Origin::Start);
         stream.clearEnd();
     }
@@ -105,8 +148,11 @@ ResultCode readImageFile(ImageFileRequest& request)
     }
     info.reader(job);
     stream.close();
-    if (!succeeded(job.resultCode))
+    if (!succeeded(job.resultCode)) {
+        request.failureCause = causeOfFailure(job);
         return job.resultCode;
+    }
+    request.format = info.code;
 
     if (info.counter) {
         request.frames = std::move(job.frames);
@@ -127,6 +173,7 @@ ResultCode readImageFile(ImageFileRequest& request)
 
 ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 {
+    request.failureCause.clear();
     if (request.frames.empty())
         return ResultCode::Internal;
     if (!chooseImageFileIfEmpty(request.fileName, false))
@@ -171,8 +218,10 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
             job.frames = request.frames;
             job.loopCount = request.loopCount;
         }
-        if (const ResultCode written = writeOneFile(target, info.writer, job); !succeeded(written))
+        if (const ResultCode written = writeOneFile(target, info.writer, job); !succeeded(written)) {
+            request.failureCause = job.resultCause;
             return written;
+        }
     }
     return ResultCode::Ok;
 }

@@ -1,17 +1,21 @@
 // The one door between documents and image files: reading a file of any
 // supported format into frames, and writing frames to one or more files.
 //
-// The format follows the file name's extension (formatFromName). Writing
-// goes through a temporary file beside the target that replaces it in one
-// step, so a failed save never damages an existing file.
+// Reading takes the format of the file's content where its signature is
+// recognised (a JPEG named .gif is read as JPEG, with a Note saying so), and
+// the format of the name's extension otherwise. Writing follows the
+// extension. It goes through a temporary file beside the target that
+// replaces it in one step, so a failed save never damages an existing file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "core/frame.h"
 #include "core/progress.h"
 #include "core/result_code.h"
+#include "formats/format_table.h"
 
 namespace quill {
 
@@ -23,6 +27,11 @@ struct ImageFileRequest {
     int16_t screenHeight = 0;
     FrameList frames;      // the frames read or to write
     int16_t loopCount = 0; // 0 for formats without animation, -1 loop forever
+
+    // Set by reading: the format read. Set by a failed read or write: why it
+    // failed, where known, for reportResult's cause (see resultMessage).
+    FormatCode format = FormatCode::Unknown;
+    std::string failureCause;
 };
 
 enum class OverwriteMode : int {
@@ -32,14 +41,16 @@ enum class OverwriteMode : int {
 };
 
 // Images a file holds: 0 for unknown formats (and Photo CD) and files that
-// cannot be opened, the codec's count for multi-image formats, else 1.
+// cannot be opened, the codec's count for multi-image formats, else 1. The
+// format is found as readImageFile finds it.
 int countImagesInFile(const std::filesystem::path& path);
 
 // Reads the file into the request's frames, screen size and loop count; a
 // single image becomes one frame at (0, 0) on a screen of its size. On any
 // failure the request holds no frames. Results: Aborted (dialog cancelled or
-// abort before starting), Format (unknown format), Reported (the file could
-// not be opened: a message names it), or the codec's result.
+// abort before starting), Reported (the file could not be opened: a message
+// names it), Format (neither content nor name gives a readable format), or
+// the codec's result.
 ResultCode readImageFile(ImageFileRequest& request);
 
 // Writes the request's frames. Formats holding one image per file get one

@@ -24,7 +24,9 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
     stream.clearEnd();
     CodecJob job;
     job.stream = &stream;
-    job.budget.limit = 1u << 22; // keeps each run fast; sizes above it take the refusal path
+    // Decoding, colour reduction and coding again cost the most per pixel of
+    // all harnesses: a lower limit keeps each input fast.
+    job.budget.limit = 1u << 16;
     job.frames = makeFrames(size_t(count));
     ReadGif(job, 0, count);
     if (!succeeded(job.resultCode) || job.frames.empty())

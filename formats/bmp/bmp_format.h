@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/byte_order.h"
 #include "core/file_stream.h"
 #include "core/image_size.h"
 #include "core/progress.h"
@@ -44,13 +45,6 @@ inline constexpr uint8_t kDelta = 2;
 
 // Bytes of one uncompressed row in a file: rounded up to a multiple of 4.
 inline int64_t fileRowBytes(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
-
-// Little-endian fields in a byte buffer.
-inline uint32_t get16(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8)); }
-inline uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Reading: the information header, palette and pixels that follow the file
 // header (or start a packed bitmap). A nonzero pixelOffset (from the start of

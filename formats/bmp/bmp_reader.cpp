@@ -77,14 +77,14 @@ ResultCode readInfo(FileStream& stream, DibInfo& info)
         return ResultCode::Corrupt;
     int64_t height;
     if (info.headerSize == kCoreHeaderSize) {
-        info.width = get16(h + 4);
-        height = get16(h + 6);
-        info.bitsPerPixel = int(get16(h + 10));
+        info.width = getLE16(h + 4);
+        height = getLE16(h + 6);
+        info.bitsPerPixel = int(getLE16(h + 10));
     } else {
-        info.width = int32_t(get32(h + 4));
-        height = int32_t(get32(h + 8));
-        info.bitsPerPixel = int(get16(h + 14));
-        info.compression = get32(h + 16);
+        info.width = int32_t(getLE32(h + 4));
+        height = int32_t(getLE32(h + 8));
+        info.bitsPerPixel = int(getLE16(h + 14));
+        info.compression = getLE32(h + 16);
         if (info.compression == kBitFields) {
             if (info.headerSize == kInfoHeaderSize) {
                 if (stream.read(h + 40, 12) != 12)
@@ -92,9 +92,9 @@ ResultCode readInfo(FileStream& stream, DibInfo& info)
             } else if (info.headerSize == 64) {
                 return ResultCode::Format; // OS/2's compression 3 is Huffman coding, not bit fields
             }
-            info.masks[0] = get32(h + 40);
-            info.masks[1] = get32(h + 44);
-            info.masks[2] = get32(h + 48);
+            info.masks[0] = getLE32(h + 40);
+            info.masks[1] = getLE32(h + 44);
+            info.masks[2] = getLE32(h + 48);
         }
     }
     info.topDown = height < 0;
@@ -187,7 +187,7 @@ ResultCode decodeRows(FileStream& stream, const Callbacks& callbacks, const DibI
                 break;
             }
             for (int x = 0; x < width; ++x, src += 4, row += 3) {
-                const uint32_t v = get32(src);
+                const uint32_t v = getLE32(src);
                 row[0] = channels[0].take(v);
                 row[1] = channels[1].take(v);
                 row[2] = channels[2].take(v);
@@ -195,7 +195,7 @@ ResultCode decodeRows(FileStream& stream, const Callbacks& callbacks, const DibI
             break;
         default: // 16
             for (int x = 0; x < width; ++x, src += 2, row += 3) {
-                const uint32_t v = get16(src);
+                const uint32_t v = getLE16(src);
                 row[0] = channels[0].take(v);
                 row[1] = channels[1].take(v);
                 row[2] = channels[2].take(v);
@@ -318,10 +318,10 @@ void readBmp(CodecJob& job)
     StreamBuffering buffering(stream);
     std::unique_ptr<RasterImage> image;
     uint8_t header[bmp::kFileHeaderSize];
-    if (stream.read(header, sizeof header) != sizeof header || bmp::get16(header) != bmp::kFileType)
+    if (stream.read(header, sizeof header) != sizeof header || getLE16(header) != bmp::kFileType)
         job.resultCode = ResultCode::Corrupt;
     else
-        job.resultCode = bmp::decodeDib(stream, job.callbacks, job.budget, bmp::get32(header + 10), false, image);
+        job.resultCode = bmp::decodeDib(stream, job.callbacks, job.budget, getLE32(header + 10), false, image);
     job.image = std::move(image);
 }
 

@@ -22,8 +22,7 @@ struct Field {
 template <size_t N> uint8_t* putFields(uint8_t* out, const Field (&fields)[N])
 {
     for (const Field& f : fields)
-        for (int i = 0; i < f.size; ++i)
-            *out++ = uint8_t(f.value >> (8 * i));
+        out = f.size == 2 ? putLE16(out, uint16_t(f.value)) : putLE32(out, f.value);
     return out;
 }
 

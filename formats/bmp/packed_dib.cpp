@@ -36,7 +36,8 @@ ImageResult packedDibToImage(const uint8_t* data, size_t size, uint64_t pixelLim
 {
     FileStream stream;
     stream.openMemory(data, size);
-    PixelBudget budget{pixelLimit, 0};
+    PixelBudget budget;
+    budget.limit = pixelLimit;
     std::unique_ptr<RasterImage> image;
     const ResultCode code = bmp::decodeDib(stream, Callbacks{}, budget, 0, true, image);
     return ImageResult(std::move(image), code);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/image_size.h"
 #include "core/pixel_access.h"
 #include "formats/gif/gif_codec.h"
@@ -33,17 +34,6 @@ void readColorTable(FileStream& s, int sizeField, ColorTable& table)
         table.entries[size_t(i)] = PaletteEntry{rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i], 0};
 }
 
-void skipBytes(FileStream& s, size_t count)
-{
-    uint8_t scratch[256];
-    while (count > 0) {
-        const size_t n = std::min(count, sizeof scratch);
-        if (s.read(scratch, n) < n)
-            return;
-        count -= n;
-    }
-}
-
 // One sub-block: its length byte and data. Returns the bytes read; 0 means
 // the zero-length block (or the end of the file) was met.
 int readSubBlock(FileStream& s, uint8_t (&data)[kMaxSubBlockBytes])
@@ -60,30 +50,11 @@ void skipSubBlocks(FileStream& s)
     }
 }
 
-bool readSignature(FileStream& s)
-{
-    char signature[kSignatureBytes] = {};
-    s.read(signature, sizeof signature);
-    return std::memcmp(signature, kSignature87a, kSignatureBytes) == 0 ||
-           std::memcmp(signature, kSignature89a, kSignatureBytes) == 0;
-}
-
 struct LogicalScreen {
     int width = 0;
     int height = 0;
     uint8_t packed = 0;
 };
-
-LogicalScreen readLogicalScreen(FileStream& s)
-{
-    LogicalScreen screen;
-    screen.width = s.read16();
-    screen.height = s.read16();
-    screen.packed = s.readByte();
-    s.readByte(); // background colour index: not used
-    s.readByte(); // pixel aspect ratio: not used
-    return screen;
-}
 
 struct ImageDescriptor {
     int left = 0;
@@ -93,16 +64,86 @@ struct ImageDescriptor {
     uint8_t packed = 0;
 };
 
-ImageDescriptor readImageDescriptor(FileStream& s)
-{
-    ImageDescriptor d;
-    d.left = s.read16();
-    d.top = s.read16();
-    d.width = s.read16();
-    d.height = s.read16();
-    d.packed = s.readByte();
-    return d;
-}
+// The block grammar of a file, walked the same way by counting and by
+// reading, so that the two always agree on what an image is:
+//
+//   signature, logical screen, global colour table (when flagged)
+//   then, until the trailer ";" or the end of the file:
+//     "!" label sub-blocks...                              an extension
+//     "," descriptor [local table] code-size sub-blocks... an image
+//   any other byte between blocks is passed over.
+//
+// The walker reads each block's head (introducer, label or descriptor and
+// local table); the caller reads or skips the rest before asking for the next.
+class GifBlocks {
+public:
+    enum class Block { Extension, Image, End };
+
+    explicit GifBlocks(FileStream& s) : s_(s) {}
+
+    // The signature (false when it is neither "GIF87a" nor "GIF89a"), the
+    // logical screen and its colour table.
+    bool readHeader(LogicalScreen& screen, ColorTable& global)
+    {
+        char signature[kSignatureBytes] = {};
+        s_.read(signature, sizeof signature);
+        if (std::memcmp(signature, kSignature87a, kSignatureBytes) != 0 &&
+            std::memcmp(signature, kSignature89a, kSignatureBytes) != 0)
+            return false;
+        screen.width = s_.read16();
+        screen.height = s_.read16();
+        screen.packed = s_.readByte();
+        s_.readByte(); // background colour index: not used
+        s_.readByte(); // pixel aspect ratio: not used
+        if (screen.packed & kColorTableFlag)
+            readColorTable(s_, screen.packed & kTableSizeBits, global);
+        return true;
+    }
+
+    Block next()
+    {
+        for (;;) {
+            const uint8_t introducer = s_.readByte();
+            if (s_.isAtEnd() || introducer == kTrailer)
+                return Block::End;
+            if (introducer == kExtensionIntroducer) {
+                label_ = s_.readByte();
+                return Block::Extension;
+            }
+            if (introducer == kImageSeparator) {
+                descriptor_.left = s_.read16();
+                descriptor_.top = s_.read16();
+                descriptor_.width = s_.read16();
+                descriptor_.height = s_.read16();
+                descriptor_.packed = s_.readByte();
+                local_.size = 0;
+                if (descriptor_.packed & kColorTableFlag)
+                    readColorTable(s_, descriptor_.packed & kTableSizeBits, local_);
+                return Block::Image;
+            }
+        }
+    }
+
+    // The current block's head.
+    uint8_t label() const { return label_; }
+    const ImageDescriptor& descriptor() const { return descriptor_; }
+    const ColorTable& localTable() const { return local_; }
+
+    // The rest of an image not decoded: code size and data sub-blocks. True
+    // when the file goes on after it (an image cut short does not count).
+    bool skipImageData()
+    {
+        s_.readByte(); // minimum code size
+        skipSubBlocks(s_);
+        return !s_.isAtEnd();
+    }
+
+private:
+    FileStream& s_;
+    uint8_t label_ = 0;
+    ImageDescriptor descriptor_;
+    ColorTable local_;
+};
 
 // The graphic control extension seen since the last image.
 struct PendingControl {
@@ -133,7 +174,7 @@ void buildMask(const ImageLock& lock, const RasterImage& image, int transparentI
 class GifFileReader {
 public:
     GifFileReader(CodecJob& job, int first, int count)
-        : job_(job), s_(*job.stream), first_(std::max(first, 0)), count_(std::max(count, 0))
+        : job_(job), s_(*job.stream), blocks_(s_), first_(std::max(first, 0)), count_(std::max(count, 0))
     {
     }
 
@@ -141,7 +182,7 @@ public:
     int imagesDecoded() const { return decoded_; }
 
 private:
-    void readExtension();
+    void readExtension(uint8_t label);
     void readGraphicControl();
     void readApplicationExtension();
     ResultCode readImage();
@@ -150,6 +191,7 @@ private:
 
     CodecJob& job_;
     FileStream& s_;
+    GifBlocks blocks_;
     int first_;
     int count_;
     ColorTable global_;
@@ -161,34 +203,28 @@ private:
 
 ResultCode GifFileReader::run()
 {
-    if (!readSignature(s_))
+    LogicalScreen screen;
+    if (!blocks_.readHeader(screen, global_))
         return ResultCode::Format;
-    const LogicalScreen screen = readLogicalScreen(s_);
     job_.screenWidth = int16_t(std::min(screen.width, int(RasterImage::kMaxSide)));
     job_.screenHeight = int16_t(std::min(screen.height, int(RasterImage::kMaxSide)));
     job_.loopCount = 0;
     defaultDepth_ = depthForTableSize(screen.packed & kTableSizeBits);
-    if (screen.packed & kColorTableFlag)
-        readColorTable(s_, screen.packed & kTableSizeBits, global_);
 
     for (;;) {
-        const uint8_t introducer = s_.readByte();
-        if (s_.isAtEnd() || introducer == kTrailer)
-            return ResultCode::Ok;
-        if (introducer == kExtensionIntroducer) {
-            readExtension();
-        } else if (introducer == kImageSeparator) {
-            const ResultCode result = readImage();
-            if (result != ResultCode::Ok)
+        switch (blocks_.next()) {
+        case GifBlocks::Block::End: return ResultCode::Ok;
+        case GifBlocks::Block::Extension: readExtension(blocks_.label()); break;
+        case GifBlocks::Block::Image:
+            if (const ResultCode result = readImage(); result != ResultCode::Ok)
                 return result;
+            break;
         }
-        // Any other byte between blocks is passed over.
     }
 }
 
-void GifFileReader::readExtension()
+void GifFileReader::readExtension(uint8_t label)
 {
-    const uint8_t label = s_.readByte();
     if (label == kGraphicControlLabel)
         readGraphicControl();
     else if (label == kApplicationLabel)
@@ -205,7 +241,7 @@ void GifFileReader::readGraphicControl()
         return; // the zero-length block has been read
     if (length >= kGraphicControlBytes) {
         pending_.controlByte = data[0];
-        pending_.delay = uint16_t(data[1] | (data[2] << 8));
+        pending_.delay = getLE16(data + 1);
         if (data[0] & control::kTransparent)
             pending_.transparentIndex = data[3];
     }
@@ -224,23 +260,20 @@ void GifFileReader::readApplicationExtension()
     if (length == 0)
         return;
     if (isLoop && length >= 3 && data[0] == kLoopSubBlockId)
-        job_.loopCount = loopCountFromFile(data[1] | (data[2] << 8));
+        job_.loopCount = loopCountFromFile(getLE16(data + 1));
     skipSubBlocks(s_);
 }
 
 ResultCode GifFileReader::readImage()
 {
-    const ImageDescriptor d = readImageDescriptor(s_);
-    ColorTable local;
-    if (d.packed & kColorTableFlag)
-        readColorTable(s_, d.packed & kTableSizeBits, local);
+    const ImageDescriptor& d = blocks_.descriptor();
+    const ColorTable& local = blocks_.localTable();
     const int index = imageIndex_++;
     const PendingControl pending = pending_;
     pending_ = PendingControl{};
 
     if (index < first_ || index - first_ >= count_) {
-        s_.readByte(); // minimum code size
-        skipSubBlocks(s_);
+        blocks_.skipImageData();
         return ResultCode::Ok;
     }
     const int depth = local.size ? depthForTableSize(d.packed & kTableSizeBits) : defaultDepth_;
@@ -304,30 +337,22 @@ ResultCode GifFileReader::decodeImage(const ImageDescriptor& d, const ColorTable
 int CountGifImages(FileStream& stream)
 {
     StreamBuffering buffering(stream);
+    GifBlocks blocks(stream);
+    LogicalScreen screen;
+    ColorTable global;
+    if (!blocks.readHeader(screen, global))
+        return 0;
     int count = 0;
-    if (readSignature(stream)) {
-        const LogicalScreen screen = readLogicalScreen(stream);
-        if (screen.packed & kColorTableFlag)
-            skipBytes(stream, size_t(3 * (2 << (screen.packed & kTableSizeBits))));
-        for (;;) {
-            const uint8_t introducer = stream.readByte();
-            if (stream.isAtEnd() || introducer == kTrailer)
-                break;
-            if (introducer == kExtensionIntroducer) {
-                stream.readByte(); // label
-                skipSubBlocks(stream);
-            } else if (introducer == kImageSeparator) {
-                const ImageDescriptor d = readImageDescriptor(stream);
-                if (d.packed & kColorTableFlag)
-                    skipBytes(stream, size_t(3 * (2 << (d.packed & kTableSizeBits))));
-                stream.readByte(); // minimum code size
-                skipSubBlocks(stream);
-                if (!stream.isAtEnd())
-                    ++count;
-            }
+    for (;;) {
+        switch (blocks.next()) {
+        case GifBlocks::Block::End: return count;
+        case GifBlocks::Block::Extension: skipSubBlocks(stream); break;
+        case GifBlocks::Block::Image:
+            if (blocks.skipImageData())
+                ++count;
+            break;
         }
     }
-    return count;
 }
 
 void ReadGif(CodecJob& job, int first, int count)

@@ -1,5 +1,7 @@
 #include "formats/gif/tiff_lzw_decoder.h"
 
+#include "formats/tiff/tiff_format.h"
+
 namespace quill {
 
 namespace {
@@ -18,10 +20,8 @@ TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, int rowBytes, i
 int TiffLzwDecoder::decodeRow(uint8_t* row)
 {
     const int n = decodeBytes(*this, row, rowBytes_);
-    if (sampleDistance_ > 0) {
-        for (int i = sampleDistance_; i < n; ++i)
-            row[i] = uint8_t(row[i] + row[i - sampleDistance_]);
-    }
+    if (sampleDistance_ > 0 && n > 0)
+        tiff::undoHorizontalDifferencing(row, size_t(n), size_t(sampleDistance_));
     return n;
 }
 

@@ -12,8 +12,10 @@ void outputNothing(j_common_ptr) {}
 // Never returns: back to the recovery point of the step that was running.
 [[noreturn]] void exitToRecoveryPoint(j_common_ptr cinfo)
 {
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
     (*cinfo->err->output_message)(cinfo);
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->recovery, 1);
+    std::longjmp(errors->recovery, 1);
 }
 
 } // namespace
@@ -36,6 +38,16 @@ ResultCode resultOfFailure(const ErrorManager& errors)
     case JERR_OUT_OF_MEMORY: return ResultCode::Memory;
     default: return ResultCode::Unknown;
     }
+}
+
+std::string causeOfFailure(const ErrorManager& errors)
+{
+    if (errors.base.msg_code == kMessageAborted || errors.message[0] == 0)
+        return {};
+    std::string text = errors.message;
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return "The JPEG library reports: " + text + ".";
 }
 
 void raise(j_common_ptr cinfo, AddOnMessage message)

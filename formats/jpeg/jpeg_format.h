@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -51,6 +52,7 @@ enum AddOnMessage : int {
 struct ErrorManager {
     jpeg_error_mgr base; // first member: the library holds a pointer to it
     std::jmp_buf recovery;
+    char message[JMSG_LENGTH_MAX] = {}; // the library's text of the last failure
 };
 
 // Sets up the library's standard error manager with our exit, a silent
@@ -61,6 +63,11 @@ void installErrorManager(ErrorManager& errors);
 // Aborted for an abort, Memory when the library ran out of memory, Corrupt
 // for a file with too many scans, Unknown for everything else.
 ResultCode resultOfFailure(const ErrorManager& errors);
+
+// The cause to add to the result's message: the library's own text
+// ("The JPEG library reports: Bogus marker length."); empty for an abort and
+// when there is no text.
+std::string causeOfFailure(const ErrorManager& errors);
 
 // Raises one of our messages through the library's error path. Only from
 // code the library calls (a callback), inside runGuarded.

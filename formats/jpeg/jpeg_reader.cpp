@@ -106,11 +106,15 @@ ResultCode readImage(CodecJob& job)
 {
     auto d = std::make_unique<Decompression>();
     j_decompress_ptr cinfo = &d->cinfo;
+    const auto failed = [&] {
+        job.resultCause = causeOfFailure(d->errors);
+        return resultOfFailure(d->errors);
+    };
     installErrorManager(d->errors);
     cinfo->err = &d->errors.base;
     d->created = true; // destroying a zeroed object is safe, even if creation fails
     if (!runGuarded(d->errors, [&] { jpeg_create_decompress(cinfo); }))
-        return resultOfFailure(d->errors);
+        return failed();
 
     d->source.stream = job.stream;
     d->source.base.init_source = initSource;
@@ -124,7 +128,7 @@ ResultCode readImage(CodecJob& job)
     cinfo->progress = &d->monitor.base;
 
     if (!runGuarded(d->errors, [&] { jpeg_read_header(cinfo, TRUE); }))
-        return resultOfFailure(d->errors);
+        return failed();
     switch (cinfo->jpeg_color_space) {
     case JCS_UNKNOWN: return ResultCode::Unknown;
     case JCS_GRAYSCALE: cinfo->out_color_space = JCS_GRAYSCALE; break;
@@ -142,7 +146,7 @@ ResultCode readImage(CodecJob& job)
     const bool started = runGuarded(d->errors, [&] { jpeg_start_decompress(cinfo); });
     d->monitor.pollAbort = false;
     if (!started)
-        return resultOfFailure(d->errors);
+        return failed();
     auto image = std::make_shared<RasterImage>();
     if (!image->create(int(cinfo->output_width), int(cinfo->output_height), depth))
         return ResultCode::Memory;
@@ -156,7 +160,7 @@ ResultCode readImage(CodecJob& job)
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = cmykRow.empty() ? lock.row(y) : cmykRow.data();
         if (!runGuarded(d->errors, [&] { jpeg_read_scanlines(cinfo, &row, 1); }))
-            return resultOfFailure(d->errors);
+            return failed();
         if (!cmykRow.empty())
             cmykRowToRgb(cmykRow.data(), lock.row(y), image->width());
         if (job.callbacks.aborted())
@@ -165,7 +169,7 @@ ResultCode readImage(CodecJob& job)
             job.callbacks.report(y + 1, height);
     }
     if (!runGuarded(d->errors, [&] { jpeg_finish_decompress(cinfo); }))
-        return resultOfFailure(d->errors);
+        return failed();
     job.image = std::move(image);
     return ResultCode::Ok;
 }

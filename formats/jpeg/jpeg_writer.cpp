@@ -133,8 +133,12 @@ ResultCode writeImage(CodecJob& job)
         return ResultCode::Aborted;
     InputLayout layout;
     const ResultCode chosen = chooseLayout(image, options.colorConversion != 0, layout);
-    if (!succeeded(chosen))
+    if (!succeeded(chosen)) {
+        job.resultCause = "JPEG holds only gray and full-colour pictures: this " +
+                          std::to_string(image.bitsPerPixel()) + "-bit " +
+                          (image.bitsPerPixel() == 1 ? "bitmap" : "indexed picture") + " needs colour conversion.";
         return chosen;
+    }
 
     auto c = std::make_unique<Compression>();
     j_compress_ptr cinfo = &c->cinfo;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_order.h"
+
 namespace quill::pcx {
 
 inline constexpr int kHeaderSize = 128;
@@ -49,57 +51,46 @@ struct Header {
     uint16_t paletteInfo = kPaletteInfoColor;
 };
 
-namespace detail {
-inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-} // namespace detail
-
 inline Header parseHeader(const uint8_t (&b)[kHeaderSize])
 {
-    using detail::get16;
     Header h;
     h.manufacturer = b[0];
     h.version = b[1];
     h.encoding = b[2];
     h.bitsPerPixel = b[3];
-    h.xMin = get16(b + 4);
-    h.yMin = get16(b + 6);
-    h.xMax = get16(b + 8);
-    h.yMax = get16(b + 10);
-    h.horizontalResolution = get16(b + 12);
-    h.verticalResolution = get16(b + 14);
+    h.xMin = getLE16(b + 4);
+    h.yMin = getLE16(b + 6);
+    h.xMax = getLE16(b + 8);
+    h.yMax = getLE16(b + 10);
+    h.horizontalResolution = getLE16(b + 12);
+    h.verticalResolution = getLE16(b + 14);
     std::memcpy(h.palette, b + 16, sizeof h.palette);
     h.reserved = b[64];
     h.planes = b[65];
-    h.bytesPerLine = get16(b + 66);
-    h.paletteInfo = get16(b + 68);
+    h.bytesPerLine = getLE16(b + 66);
+    h.paletteInfo = getLE16(b + 68);
     return h;
 }
 
 // The filler (70 .. 127) is written as zeros.
 inline void serializeHeader(const Header& h, uint8_t (&b)[kHeaderSize])
 {
-    using detail::put16;
     std::memset(b, 0, sizeof b);
     b[0] = h.manufacturer;
     b[1] = h.version;
     b[2] = h.encoding;
     b[3] = h.bitsPerPixel;
-    put16(b + 4, h.xMin);
-    put16(b + 6, h.yMin);
-    put16(b + 8, h.xMax);
-    put16(b + 10, h.yMax);
-    put16(b + 12, h.horizontalResolution);
-    put16(b + 14, h.verticalResolution);
+    putLE16(b + 4, h.xMin);
+    putLE16(b + 6, h.yMin);
+    putLE16(b + 8, h.xMax);
+    putLE16(b + 10, h.yMax);
+    putLE16(b + 12, h.horizontalResolution);
+    putLE16(b + 14, h.verticalResolution);
     std::memcpy(b + 16, h.palette, sizeof h.palette);
     b[64] = h.reserved;
     b[65] = h.planes;
-    put16(b + 66, h.bytesPerLine);
-    put16(b + 68, h.paletteInfo);
+    putLE16(b + 66, h.bytesPerLine);
+    putLE16(b + 68, h.paletteInfo);
 }
 
 } // namespace quill::pcx

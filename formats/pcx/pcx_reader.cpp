@@ -17,7 +17,7 @@ namespace quill {
 void DecodePcxRow(FileStream& stream, PcxRunState& run, uint8_t* bytes, size_t length)
 {
     size_t done = 0;
-    if (run.remaining > 0) {
+    if (run.remaining > 0 && length > 0) {
         const size_t n = std::min(size_t(run.remaining), length);
         std::memset(bytes, run.value, n);
         run.remaining -= int(n);
@@ -161,9 +161,10 @@ ResultCode readPcx(CodecJob& job)
             if (stream.isAtEnd())
                 return ResultCode::Corrupt;
             uint8_t* row = lock.row(y);
-            if (h.planes == 1)
-                std::memcpy(row, planes.data(), std::min(available, size_t(image->rowBytes())));
-            else if (depth == 4)
+            if (h.planes == 1) {
+                if (available > 0) // with no bytes per line the row stays 0
+                    std::memcpy(row, planes.data(), std::min(available, size_t(image->rowBytes())));
+            } else if (depth == 4)
                 mergeBitPlanes(planes.data(), bytesPerLine, available, row, image->rowBytes());
             else
                 interleaveBytePlanes(planes.data(), bytesPerLine, available, row);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/byte_order.h"
+
 namespace quill::pict {
 
 // Offset 0: a 512-byte header no one reads. Then the picture size (2 bytes,
@@ -82,66 +84,56 @@ struct PixMap {
     uint32_t reserved = 0;
 };
 
-inline uint16_t get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-inline uint32_t get32(const uint8_t* p) { return (uint32_t(get16(p)) << 16) | get16(p + 2); }
-inline uint8_t* put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-    return p + 2;
-}
-inline uint8_t* put32(uint8_t* p, uint32_t v) { return put16(put16(p, uint16_t(v >> 16)), uint16_t(v)); }
-
 inline Rect parseRect(const uint8_t* p)
 {
-    return Rect{int16_t(get16(p)), int16_t(get16(p + 2)), int16_t(get16(p + 4)), int16_t(get16(p + 6))};
+    return Rect{int16_t(getBE16(p)), int16_t(getBE16(p + 2)), int16_t(getBE16(p + 4)), int16_t(getBE16(p + 6))};
 }
 inline uint8_t* putRect(uint8_t* p, const Rect& r)
 {
-    p = put16(p, uint16_t(r.top));
-    p = put16(p, uint16_t(r.left));
-    p = put16(p, uint16_t(r.bottom));
-    return put16(p, uint16_t(r.right));
+    p = putBE16(p, uint16_t(r.top));
+    p = putBE16(p, uint16_t(r.left));
+    p = putBE16(p, uint16_t(r.bottom));
+    return putBE16(p, uint16_t(r.right));
 }
 
 // The pixel-map flag is not part of the result's rowBytes.
 inline PixMap parsePixMap(const uint8_t (&b)[kPixMapBytes])
 {
     PixMap m;
-    m.rowBytes = get16(b) & kRowBytesMask;
+    m.rowBytes = getBE16(b) & kRowBytesMask;
     m.bounds = parseRect(b + 2);
-    m.version = get16(b + 10);
-    m.packType = get16(b + 12);
-    m.packSize = get32(b + 14);
-    m.horizontalResolution = get32(b + 18);
-    m.verticalResolution = get32(b + 22);
-    m.pixelType = get16(b + 26);
-    m.pixelSize = get16(b + 28);
-    m.componentCount = get16(b + 30);
-    m.componentSize = get16(b + 32);
-    m.planeBytes = get32(b + 34);
-    m.colorTable = get32(b + 38);
-    m.reserved = get32(b + 42);
+    m.version = getBE16(b + 10);
+    m.packType = getBE16(b + 12);
+    m.packSize = getBE32(b + 14);
+    m.horizontalResolution = getBE32(b + 18);
+    m.verticalResolution = getBE32(b + 22);
+    m.pixelType = getBE16(b + 26);
+    m.pixelSize = getBE16(b + 28);
+    m.componentCount = getBE16(b + 30);
+    m.componentSize = getBE16(b + 32);
+    m.planeBytes = getBE32(b + 34);
+    m.colorTable = getBE32(b + 38);
+    m.reserved = getBE32(b + 42);
     return m;
 }
 
 // Writes the pixel-map flag with rowBytes.
 inline void serializePixMap(const PixMap& m, uint8_t (&b)[kPixMapBytes])
 {
-    uint8_t* p = put16(b, uint16_t(m.rowBytes | kPixMapFlag));
+    uint8_t* p = putBE16(b, uint16_t(m.rowBytes | kPixMapFlag));
     p = putRect(p, m.bounds);
-    p = put16(p, m.version);
-    p = put16(p, m.packType);
-    p = put32(p, m.packSize);
-    p = put32(p, m.horizontalResolution);
-    p = put32(p, m.verticalResolution);
-    p = put16(p, m.pixelType);
-    p = put16(p, m.pixelSize);
-    p = put16(p, m.componentCount);
-    p = put16(p, m.componentSize);
-    p = put32(p, m.planeBytes);
-    p = put32(p, m.colorTable);
-    put32(p, m.reserved);
+    p = putBE16(p, m.version);
+    p = putBE16(p, m.packType);
+    p = putBE32(p, m.packSize);
+    p = putBE32(p, m.horizontalResolution);
+    p = putBE32(p, m.verticalResolution);
+    p = putBE16(p, m.pixelType);
+    p = putBE16(p, m.pixelSize);
+    p = putBE16(p, m.componentCount);
+    p = putBE16(p, m.componentSize);
+    p = putBE32(p, m.planeBytes);
+    p = putBE32(p, m.colorTable);
+    putBE32(p, m.reserved);
 }
 
 } // namespace quill::pict

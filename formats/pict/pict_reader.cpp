@@ -8,14 +8,13 @@
 #include "core/image_size.h"
 #include "core/pixel_access.h"
 #include "core/raster_image.h"
+#include "formats/packbits.h"
 #include "formats/pict/pict_codec.h"
 #include "formats/pict/pict_format.h"
 #include "formats/stream_buffering.h"
 
 namespace quill {
 namespace {
-
-using pict::get16;
 
 // Big-endian reads that count the bytes taken since offset 512, so that
 // version 2 opcodes can be kept on even offsets.
@@ -32,13 +31,13 @@ public:
     {
         uint8_t b[2] = {};
         bytes(b, 2);
-        return get16(b);
+        return getBE16(b);
     }
     uint32_t be32()
     {
         uint8_t b[4] = {};
         bytes(b, 4);
-        return pict::get32(b);
+        return getBE32(b);
     }
     // False when the stream ended first.
     bool bytes(void* destination, size_t count)
@@ -147,38 +146,6 @@ size_t decodedRowBytes(const RowFormat& f)
     return (w * size_t(f.pixelSize) + 7) / 8;
 }
 
-// PackBits: a control byte n >= 0 copies the next n + 1 units, n < 0 repeats
-// the next unit 1 - n times. Output past `capacity` is dropped.
-void unpackBits(const uint8_t* in, size_t inLength, uint8_t* out, size_t capacity, size_t unit)
-{
-    size_t i = 0;
-    size_t o = 0;
-    while (i < inLength && o < capacity) {
-        const int n = int8_t(in[i++]);
-        if (n >= 0) {
-            const size_t count = std::min(size_t(n + 1) * unit, inLength - i);
-            std::memcpy(out + o, in + i, std::min(count, capacity - o));
-            o += std::min(count, capacity - o);
-            i += count;
-        } else {
-            if (inLength - i < unit)
-                return;
-            for (int k = 0; k < 1 - n && o < capacity; ++k)
-                for (size_t u = 0; u < unit && o < capacity; ++u)
-                    out[o++] = in[i + u];
-            i += unit;
-        }
-    }
-}
-
-// Zeroes the bits of the last byte that lie beyond the width.
-void clearTrailingBits(uint8_t* row, int width, int depth)
-{
-    const int usedBits = (width * depth) % 8;
-    if (usedBits)
-        row[RasterImage::rowBytesFor(width, depth) - 1] &= uint8_t(0xFF00 >> usedBits);
-}
-
 void expandRow(const uint8_t* in, const RowFormat& f, uint8_t* row, int imageRowBytes)
 {
     const int w = f.width;
@@ -191,7 +158,7 @@ void expandRow(const uint8_t* in, const RowFormat& f, uint8_t* row, int imageRow
             for (int i = 0; i < imageRowBytes; ++i)
                 row[i] = uint8_t(~row[i]);
         if (f.pixelSize < 8)
-            clearTrailingBits(row, w, f.pixelSize);
+            clearUnusedBits(row, w, f.pixelSize);
         break;
     case 2: // four 2-bit pixels a byte become 4-bit pixels of the same value
         for (int x = 0; x < w; ++x)
@@ -199,7 +166,7 @@ void expandRow(const uint8_t* in, const RowFormat& f, uint8_t* row, int imageRow
         break;
     case 16: // xRRRRRGG GGGBBBBB
         for (int x = 0; x < w; ++x) {
-            const int v = get16(in + 2 * x);
+            const int v = getBE16(in + 2 * x);
             row[3 * x] = uint8_t(((v >> 10) & 31) * 8);
             row[3 * x + 1] = uint8_t(((v >> 5) & 31) * 8);
             row[3 * x + 2] = uint8_t((v & 31) * 8);
@@ -279,7 +246,8 @@ ResultCode readRows(PictInput& in, const RowFormat& f, RasterImage& image, const
         case Storage::Packed: {
             const size_t length = wordLength ? in.be16() : in.byte();
             in.bytes(packed.data(), length);
-            unpackBits(packed.data(), length, unpacked.data(), unpacked.size(), unit);
+            PackBitsDecoder(packed.data(), length, unit, PackBitsDecoder::Minus128::Repeat129)
+                .decode(unpacked.data(), unpacked.size());
             break;
         }
         case Storage::Unpacked:
@@ -382,7 +350,7 @@ ResultCode readBitmap(PictInput& in, int rowBytes, CodecJob& job)
 ResultCode readPixMap(PictInput& in, uint16_t firstWord, CodecJob& job)
 {
     uint8_t b[pict::kPixMapBytes];
-    pict::put16(b, firstWord);
+    putBE16(b, firstWord);
     in.bytes(b + 2, sizeof b - 2);
     const pict::PixMap map = pict::parsePixMap(b);
 

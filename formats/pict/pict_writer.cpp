@@ -6,49 +6,18 @@
 
 #include "core/raster_image.h"
 #include "formats/pict/pict_codec.h"
+#include "formats/packbits.h"
 #include "formats/pict/pict_format.h"
 #include "formats/stream_buffering.h"
 
 namespace quill {
 
-size_t EncodePackBitsRow(const uint8_t* bytes, uint8_t* packed, size_t length)
-{
-    constexpr size_t kMaxPiece = 128;
-    const auto threeEqualAt = [&](size_t i) {
-        return i + 2 < length && bytes[i] == bytes[i + 1] && bytes[i] == bytes[i + 2];
-    };
-    size_t out = 0;
-    size_t i = 0;
-    while (i < length) {
-        const size_t left = length - i;
-        const bool repeat = left == 2 ? bytes[i] == bytes[i + 1] : threeEqualAt(i);
-        size_t n = 1;
-        if (repeat) {
-            while (n < kMaxPiece && i + n < length && bytes[i + n] == bytes[i])
-                ++n;
-            packed[out++] = uint8_t(1 - int(n)); // as a signed byte: -1 .. -127
-            packed[out++] = bytes[i];
-        } else {
-            while (n < kMaxPiece && i + n < length && !threeEqualAt(i + n))
-                ++n;
-            packed[out++] = uint8_t(n - 1);
-            std::copy_n(bytes + i, n, packed + out);
-            out += n;
-        }
-        i += n;
-    }
-    return out;
-}
-
 namespace {
-
-using pict::put16;
-using pict::put32;
 
 void write16(FileStream& stream, uint16_t value)
 {
     uint8_t b[2];
-    put16(b, value);
+    putBE16(b, value);
     stream.write(b, 2);
 }
 
@@ -58,7 +27,7 @@ void writeFileStart(FileStream& stream, const pict::Rect& frame, uint16_t pictur
     const uint8_t zeros[pict::kHeaderBytes] = {};
     stream.write(zeros, sizeof zeros);
     uint8_t b[pict::kSizeAndFrameBytes];
-    pict::putRect(put16(b, pictureSize), frame);
+    pict::putRect(putBE16(b, pictureSize), frame);
     stream.write(b, sizeof b);
 }
 
@@ -67,13 +36,13 @@ void writeVersion2Start(FileStream& stream, const pict::Rect& frame)
 {
     uint8_t b[4 + 2 + 24];
     std::copy_n(pict::kVersion2, 4, b);
-    uint8_t* p = put16(b + 4, pict::op::kHeader);
-    p = put16(p, pict::kHeaderVersionExtended);
-    p = put16(p, 0);
-    p = put32(p, pict::kResolution72);
-    p = put32(p, pict::kResolution72);
+    uint8_t* p = putBE16(b + 4, pict::op::kHeader);
+    p = putBE16(p, pict::kHeaderVersionExtended);
+    p = putBE16(p, 0);
+    p = putBE32(p, pict::kResolution72);
+    p = putBE32(p, pict::kResolution72);
     p = pict::putRect(p, frame);
-    put32(p, 0);
+    putBE32(p, 0);
     stream.write(b, sizeof b);
 }
 
@@ -81,21 +50,21 @@ void writeVersion2Start(FileStream& stream, const pict::Rect& frame)
 void writeClipRegion(FileStream& stream, const pict::Rect& frame)
 {
     uint8_t b[2 + pict::kRegionSizeOfRect];
-    pict::putRect(put16(put16(b, pict::op::kClipRegion), pict::kRegionSizeOfRect), frame);
+    pict::putRect(putBE16(putBE16(b, pict::op::kClipRegion), pict::kRegionSizeOfRect), frame);
     stream.write(b, sizeof b);
 }
 
 void writeTransfer(FileStream& stream, const pict::Rect& frame)
 {
     uint8_t b[pict::kTransferBytes];
-    put16(pict::putRect(pict::putRect(b, frame), frame), 0); // source, destination, mode 0 (copy)
+    putBE16(pict::putRect(pict::putRect(b, frame), frame), 0); // source, destination, mode 0 (copy)
     stream.write(b, sizeof b);
 }
 
 void writeBitmapHeader(FileStream& stream, int rowBytes, const pict::Rect& frame)
 {
     uint8_t b[2 + pict::kRectBytes];
-    pict::putRect(put16(b, uint16_t(rowBytes)), frame);
+    pict::putRect(putBE16(b, uint16_t(rowBytes)), frame);
     stream.write(b, sizeof b);
     writeTransfer(stream, frame);
 }
@@ -121,12 +90,12 @@ void writePixMapHeader(FileStream& stream, const RasterImage& image, int rowByte
 void writeColorTable(FileStream& stream, const PaletteEntry* palette, int entries)
 {
     std::vector<uint8_t> b(8 + size_t(entries) * pict::kColorEntryBytes);
-    uint8_t* p = put16(put16(put32(b.data(), 0), pict::kColorTableDeviceFlag), uint16_t(entries - 1));
+    uint8_t* p = putBE16(putBE16(putBE32(b.data(), 0), pict::kColorTableDeviceFlag), uint16_t(entries - 1));
     for (int i = 0; i < entries; ++i) {
-        p = put16(p, uint16_t(i));
-        p = put16(p, uint16_t(palette[i].red * 257));
-        p = put16(p, uint16_t(palette[i].green * 257));
-        p = put16(p, uint16_t(palette[i].blue * 257));
+        p = putBE16(p, uint16_t(i));
+        p = putBE16(p, uint16_t(palette[i].red * 257));
+        p = putBE16(p, uint16_t(palette[i].green * 257));
+        p = putBE16(p, uint16_t(palette[i].blue * 257));
     }
     stream.write(b.data(), b.size());
 }
@@ -216,7 +185,7 @@ ResultCode writePict(CodecJob& job)
     if (depth == 24) {
         write16(stream, pict::op::kDirectBitsRect);
         uint8_t base[4];
-        put32(base, pict::kDirectBaseAddress);
+        putBE32(base, pict::kDirectBaseAddress);
         stream.write(base, 4);
     } else {
         write16(stream, pict::op::kPackBitsRect);

@@ -28,7 +28,7 @@ bool validDepth(uint8_t colorType, uint8_t depth)
 uint32_t startCrc(uint32_t type)
 {
     uint8_t name[4];
-    store32(name, type);
+    putBE32(name, type);
     return uint32_t(crc32(crc32(0, nullptr, 0), name, 4));
 }
 
@@ -63,8 +63,8 @@ bool readChunkHeader(FileStream& s, ChunkHeader& header)
         return false;
     if (got < sizeof bytes)
         corrupt();
-    header.length = load32(bytes);
-    header.type = load32(bytes + 4);
+    header.length = getBE32(bytes);
+    header.type = getBE32(bytes + 4);
     if (header.length > kMaxChunkLength)
         corrupt();
     return true;
@@ -78,7 +78,7 @@ std::vector<uint8_t> readChunkData(FileStream& s, const ChunkHeader& header, uin
     uint8_t crc[kCrcBytes];
     if (s.read(data.data(), data.size()) < data.size() || s.read(crc, sizeof crc) < sizeof crc)
         corrupt();
-    if (load32(crc) != chunkCrc(header.type, data.data(), data.size()))
+    if (getBE32(crc) != chunkCrc(header.type, data.data(), data.size()))
         corrupt();
     return data;
 }
@@ -104,8 +104,8 @@ Header parseHeader(const std::vector<uint8_t>& data)
     if (data.size() != size_t(kHeaderBytes))
         corrupt();
     Header h;
-    h.width = load32(data.data());
-    h.height = load32(data.data() + 4);
+    h.width = getBE32(data.data());
+    h.height = getBE32(data.data() + 4);
     h.bitDepth = data[8];
     h.colorType = data[9];
     h.interlace = data[12];
@@ -120,7 +120,7 @@ AnimationControl parseAnimationControl(const std::vector<uint8_t>& data)
 {
     if (data.size() != size_t(kAnimationControlBytes))
         corrupt();
-    return {load32(data.data()), load32(data.data() + 4)};
+    return {getBE32(data.data()), getBE32(data.data() + 4)};
 }
 
 FrameControl parseFrameControl(const std::vector<uint8_t>& data)
@@ -128,13 +128,13 @@ FrameControl parseFrameControl(const std::vector<uint8_t>& data)
     if (data.size() != size_t(kFrameControlBytes))
         corrupt();
     FrameControl f;
-    f.sequence = load32(data.data());
-    f.width = load32(data.data() + 4);
-    f.height = load32(data.data() + 8);
-    f.left = load32(data.data() + 12);
-    f.top = load32(data.data() + 16);
-    f.delayNumerator = load16(data.data() + 20);
-    f.delayDenominator = load16(data.data() + 22);
+    f.sequence = getBE32(data.data());
+    f.width = getBE32(data.data() + 4);
+    f.height = getBE32(data.data() + 8);
+    f.left = getBE32(data.data() + 12);
+    f.top = getBE32(data.data() + 16);
+    f.delayNumerator = getBE16(data.data() + 20);
+    f.delayDenominator = getBE16(data.data() + 22);
     f.disposeOp = data[24];
     f.blendOp = data[25];
     if (f.width == 0 || f.height == 0 || f.disposeOp > kDisposePrevious || f.blendOp > kBlendOver)
@@ -145,19 +145,19 @@ FrameControl parseFrameControl(const std::vector<uint8_t>& data)
 std::vector<uint8_t> chunkBytes(uint32_t type, const uint8_t* data, size_t length)
 {
     std::vector<uint8_t> bytes(kChunkHeaderBytes + length + kCrcBytes);
-    store32(bytes.data(), uint32_t(length));
-    store32(bytes.data() + 4, type);
+    putBE32(bytes.data(), uint32_t(length));
+    putBE32(bytes.data() + 4, type);
     if (length)
         std::memcpy(bytes.data() + kChunkHeaderBytes, data, length);
-    store32(bytes.data() + kChunkHeaderBytes + length, chunkCrc(type, data, length));
+    putBE32(bytes.data() + kChunkHeaderBytes + length, chunkCrc(type, data, length));
     return bytes;
 }
 
 std::vector<uint8_t> headerChunk(const Header& h)
 {
     uint8_t data[kHeaderBytes] = {};
-    store32(data, h.width);
-    store32(data + 4, h.height);
+    putBE32(data, h.width);
+    putBE32(data + 4, h.height);
     data[8] = h.bitDepth;
     data[9] = h.colorType;
     data[12] = h.interlace;
@@ -167,21 +167,21 @@ std::vector<uint8_t> headerChunk(const Header& h)
 std::vector<uint8_t> animationControlChunk(const AnimationControl& c)
 {
     uint8_t data[kAnimationControlBytes];
-    store32(data, c.frameCount);
-    store32(data + 4, c.plays);
+    putBE32(data, c.frameCount);
+    putBE32(data + 4, c.plays);
     return chunkBytes(kACTL, data, sizeof data);
 }
 
 std::vector<uint8_t> frameControlChunk(const FrameControl& f)
 {
     uint8_t data[kFrameControlBytes];
-    store32(data, f.sequence);
-    store32(data + 4, f.width);
-    store32(data + 8, f.height);
-    store32(data + 12, f.left);
-    store32(data + 16, f.top);
-    store16(data + 20, f.delayNumerator);
-    store16(data + 22, f.delayDenominator);
+    putBE32(data, f.sequence);
+    putBE32(data + 4, f.width);
+    putBE32(data + 8, f.height);
+    putBE32(data + 12, f.left);
+    putBE32(data + 16, f.top);
+    putBE16(data + 20, f.delayNumerator);
+    putBE16(data + 22, f.delayDenominator);
     data[24] = f.disposeOp;
     data[25] = f.blendOp;
     return chunkBytes(kFCTL, data, sizeof data);

@@ -86,15 +86,15 @@ private:
             uint8_t sequence[kSequenceBytes];
             if (length < uint32_t(kSequenceBytes) || stream_.read(sequence, sizeof sequence) < sizeof sequence)
                 raise(png, ResultCode::Corrupt, "frame data chunk too short");
-            if (load32(sequence) != *nextSequence_)
+            if (getBE32(sequence) != *nextSequence_)
                 raise(png, ResultCode::Corrupt, "frame data out of sequence");
             ++*nextSequence_;
             crc_ = continueCrc(crc_, sequence, sizeof sequence);
             length -= uint32_t(kSequenceBytes);
         }
         uint8_t bytes[kChunkHeaderBytes];
-        store32(bytes, length);
-        store32(bytes + 4, kIDAT);
+        putBE32(bytes, length);
+        putBE32(bytes + 4, kIDAT);
         queue(bytes, sizeof bytes);
         remaining_ = length;
     }
@@ -108,7 +108,7 @@ private:
         uint8_t crc[kCrcBytes];
         if (stream_.read(crc, sizeof crc) < sizeof crc)
             raise(png, ResultCode::Corrupt, "file ends inside a data chunk");
-        if (load32(crc) != crc_)
+        if (getBE32(crc) != crc_)
             raise(png, ResultCode::Corrupt, "CRC error in a data chunk");
         static constexpr uint8_t kZeros[kCrcBytes] = {};
         queue(kZeros, sizeof kZeros);
@@ -118,7 +118,7 @@ private:
         if (got > 0 && got < sizeof bytes)
             raise(png, ResultCode::Corrupt, "file ends inside a chunk header");
         if (got == sizeof bytes) {
-            next_ = {load32(bytes), load32(bytes + 4)};
+            next_ = {getBE32(bytes), getBE32(bytes + 4)};
             if (next_.length > kMaxChunkLength)
                 raise(png, ResultCode::Corrupt, "chunk too long");
             if (next_.type == dataType_) {
@@ -309,7 +309,7 @@ void buildIndexMask(const RasterImage& image, const ImageLock& lock, const Heade
         for (size_t i = 0; i < trns.size() && i < 256; ++i)
             clear[i] = trns[i] == 0;
     } else {
-        clear[load16(trns.data()) & 1] = true; // the library compares 1-bit gray this way too
+        clear[getBE16(trns.data()) & 1] = true; // the library compares 1-bit gray this way too
     }
     const int bpp = image.bitsPerPixel();
     for (int y = 0; y < image.height(); ++y) {

@@ -140,8 +140,8 @@ void ChunkSink::write(const uint8_t* bytes, size_t count)
 
 void ChunkSink::startChunk()
 {
-    dataLeft_ = load32(header_);
-    const uint32_t type = load32(header_ + 4);
+    dataLeft_ = getBE32(header_);
+    const uint32_t type = getBE32(header_ + 4);
     if (type == kIDAT && !before_.empty()) {
         stream_.write(before_.data(), before_.size());
         before_.clear();
@@ -150,9 +150,9 @@ void ChunkSink::startChunk()
         action_ = type == kIDAT ? Action::Convert : Action::Drop;
         if (action_ == Action::Convert) {
             uint8_t bytes[kChunkHeaderBytes + kSequenceBytes];
-            store32(bytes, dataLeft_ + kSequenceBytes);
-            store32(bytes + 4, kFDAT);
-            store32(bytes + 8, (*sequence_)++);
+            putBE32(bytes, dataLeft_ + kSequenceBytes);
+            putBE32(bytes + 4, kFDAT);
+            putBE32(bytes + 8, (*sequence_)++);
             stream_.write(bytes, sizeof bytes);
             frameCrc_ = continueCrc(startCrc(kFDAT), bytes + 8, kSequenceBytes);
         }
@@ -169,7 +169,7 @@ void ChunkSink::endChunk()
         stream_.write(crc_, sizeof crc_);
     } else if (action_ == Action::Convert) {
         uint8_t bytes[kCrcBytes];
-        store32(bytes, frameCrc_);
+        putBE32(bytes, frameCrc_);
         stream_.write(bytes, sizeof bytes);
     }
     headerFill_ = 0;

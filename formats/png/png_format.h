@@ -19,6 +19,7 @@
 
 #include <png.h>
 
+#include "core/byte_order.h"
 #include "core/result_code.h"
 
 namespace quill::png {
@@ -49,24 +50,6 @@ inline constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
 // Every chunk: length (4), type (4), data, CRC (4).
 inline constexpr int kChunkHeaderBytes = 8;
 inline constexpr int kCrcBytes = 4;
-
-inline uint32_t load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-inline uint16_t load16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-inline void store32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-inline void store16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
 
 // Colour types of the header (bit 0 palette, bit 1 colour, bit 2 alpha).
 enum ColorType : uint8_t {

@@ -379,7 +379,7 @@ int CountPngImages(FileStream& stream)
                 uint8_t data[kAnimationControlBytes];
                 if (stream.read(data, sizeof data) < sizeof data)
                     break;
-                announced = load32(data);
+                announced = getBE32(data);
                 stream.read(data, kCrcBytes);
                 continue;
             }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quill::tiff {
@@ -49,6 +50,8 @@ inline constexpr uint16_t kNone = 1;
 inline constexpr uint16_t kCcittHuffman = 2; // modified Huffman rows, byte-aligned, no end-of-line codes
 inline constexpr uint16_t kCcittGroup3 = 3;  // T.4 rows, each after an end-of-line code
 inline constexpr uint16_t kLzw = 5;
+inline constexpr uint16_t kDeflate = 8;          // zlib data, as libtiff's "zip" writes it
+inline constexpr uint16_t kDeflateOld = 32946;   // the same data under the number used before 8
 inline constexpr uint16_t kPackBits = 32773;
 } // namespace compression
 
@@ -103,6 +106,14 @@ struct TiffDirectory {
     TiffField stripByteCounts;
     TiffField colorMap;
 };
+
+// Horizontal differencing (predictor 2) undone on one row: each byte from the
+// sample distance on adds the byte one sample back.
+inline void undoHorizontalDifferencing(uint8_t* row, size_t n, size_t sampleDistance)
+{
+    for (size_t i = sampleDistance; i < n; ++i)
+        row[i] = uint8_t(row[i] + row[i - sampleDistance]);
+}
 
 // Each byte with its bits in the opposite order (FillOrder 2 data).
 constexpr std::array<uint8_t, 256> makeReversedBits()

@@ -8,14 +8,20 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
+#include <zlib.h>
 
+#include "core/byte_order.h"
+#include "core/pixel_access.h"
 #include "core/raster_image.h"
 #include "formats/gif/tiff_lzw_decoder.h"
+#include "formats/packbits.h"
 #include "formats/stream_buffering.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"
@@ -25,22 +31,15 @@ namespace quill {
 namespace tiff {
 namespace {
 
-[[noreturn]] void fail(ResultCode code) { throw ErrorCode{code}; }
+[[noreturn]] void fail(ResultCode code, std::string cause = {}) { throw ErrorCode{code, std::move(cause)}; }
 
 // The stream with the file's byte order and length.
 class TiffInput {
 public:
-    TiffInput(FileStream& stream, bool bigEndian) : stream(stream), bigEndian(bigEndian), length(stream.length()) {}
+    TiffInput(FileStream& stream, ByteOrder order) : stream(stream), order(order), length(stream.length()) {}
 
-    uint16_t get16(const uint8_t* p) const
-    {
-        return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-    }
-    uint32_t get32(const uint8_t* p) const
-    {
-        return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                         : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
+    uint16_t get16(const uint8_t* p) const { return quill::get16(p, order); }
+    uint32_t get32(const uint8_t* p) const { return quill::get32(p, order); }
     // Bytes from offset to the end of the file (0 beyond it).
     uint64_t bytesFrom(uint64_t offset) const { return offset < uint64_t(length) ? uint64_t(length) - offset : 0; }
 
@@ -58,7 +57,7 @@ public:
     }
 
     FileStream& stream;
-    bool bigEndian;
+    ByteOrder order;
     int64_t length;
 };
 
@@ -172,20 +171,71 @@ struct ImageShape {
     int sampleBytes = 1; // the predictor's distance
 };
 
+bool isDeflate(uint16_t c) { return c == compression::kDeflate || c == compression::kDeflateOld; }
+
 bool isSupportedCompression(uint16_t c)
 {
     return c == compression::kNone || c == compression::kCcittHuffman || c == compression::kCcittGroup3 ||
-           c == compression::kLzw || c == compression::kPackBits;
+           c == compression::kLzw || c == compression::kPackBits || isDeflate(c);
+}
+
+std::string compressionName(uint16_t c)
+{
+    switch (c) {
+    case 4: return "CCITT Group 4 fax";
+    case 6: return "old-style JPEG";
+    case 7: return "JPEG";
+    case 34676: return "SGI LogLuv";
+    case 34677: return "SGI LogL";
+    case 34712: return "JPEG 2000";
+    case 34925: return "LZMA";
+    case 50000: return "Zstandard";
+    case 50001: return "WebP";
+    default: return {};
+    }
+}
+
+std::string photometricName(uint16_t p)
+{
+    switch (p) {
+    case photometric::kWhiteIsZero: return "gray (white is zero)";
+    case photometric::kBlackIsZero: return "gray";
+    case photometric::kRgb: return "RGB";
+    case photometric::kPalette: return "palette";
+    case photometric::kTransparencyMask: return "transparency-mask";
+    case photometric::kCmyk: return "CMYK";
+    case photometric::kYCbCr: return "YCbCr";
+    case photometric::kCieLab: return "CIE L*a*b*";
+    default: return "photometric " + std::to_string(p);
+    }
+}
+
+// A sample layout the image cannot hold, said in the message.
+[[noreturn]] void refuseLayout(const TiffDirectory& d)
+{
+    const int bits = d.bitsPerSample;
+    if (bits != 1 && bits != 4 && bits != 8)
+        fail(ResultCode::Format, "TIFF files with " + std::to_string(bits) + "-bit samples cannot be read.");
+    fail(ResultCode::Format, "TIFF files with " + std::to_string(d.samplesPerPixel) + " samples of " +
+                                 std::to_string(bits) + " bits per " + photometricName(d.photometric) +
+                                 " pixel cannot be read.");
 }
 
 // What image a directory gives; 3 for layouts the image cannot hold, 4 for
 // compressions and coding options the reader does not decode.
 ImageShape shapeOf(const TiffDirectory& d)
 {
-    if (!isSupportedCompression(d.compression))
-        fail(ResultCode::Compression);
-    if (d.tiled || d.unequalBitsPerSample || (d.samplesPerPixel > 1 && d.planarConfiguration != kPlanarChunky))
-        fail(ResultCode::Format);
+    if (!isSupportedCompression(d.compression)) {
+        const std::string name = compressionName(d.compression);
+        fail(ResultCode::Compression, "TIFF compression " + std::to_string(d.compression) +
+                                          (name.empty() ? "" : " (" + name + ")") + " cannot be read.");
+    }
+    if (d.tiled)
+        fail(ResultCode::Format, "Tiled TIFF files cannot be read, only files in strips.");
+    if (d.unequalBitsPerSample)
+        fail(ResultCode::Format, "TIFF files whose samples differ in size cannot be read.");
+    if (d.samplesPerPixel > 1 && d.planarConfiguration != kPlanarChunky)
+        fail(ResultCode::Format, "TIFF files with each sample in a plane of its own cannot be read.");
     const int bits = d.bitsPerSample;
     const int samples = d.samplesPerPixel;
     const bool indexedDepth = samples == 1 && (bits == 1 || bits == 4 || bits == 8);
@@ -195,49 +245,51 @@ ImageShape shapeOf(const TiffDirectory& d)
     case photometric::kBlackIsZero:
     case photometric::kPalette:
         if (!indexedDepth)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = bits;
         shape.layout = d.photometric == photometric::kWhiteIsZero ? RowLayout::Invert : RowLayout::Copy;
         break;
     case photometric::kTransparencyMask:
         if (samples != 1 || bits != 1)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 1;
         break;
     case photometric::kRgb:
         if (bits != 8 || (samples != 3 && samples != 4))
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 24;
         shape.alpha = samples == 4;
         shape.layout = shape.alpha ? RowLayout::Rgba : RowLayout::Copy;
         break;
     case photometric::kCmyk:
         if (bits != 8 || samples != 4)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 24;
         shape.layout = RowLayout::Cmyk;
         break;
     case photometric::kYCbCr:
     case photometric::kCieLab: // taken byte for byte as red, green, blue
         if (bits != 8 || samples != 3)
-            fail(ResultCode::Format);
+            refuseLayout(d);
         shape.depth = 24;
         break;
-    default: fail(ResultCode::Format);
+    default: fail(ResultCode::Format, "TIFF files of " + photometricName(d.photometric) + " cannot be read.");
     }
     shape.sampleBytes = shape.depth == 24 ? samples : 1;
     shape.fileRowBytes = size_t((uint64_t(samples) * d.width * uint64_t(bits) + 7) / 8);
 
     const bool fax = d.compression == compression::kCcittHuffman || d.compression == compression::kCcittGroup3;
     if (fax && shape.depth != 1)
-        fail(ResultCode::Format);
+        fail(ResultCode::Format, "CCITT fax coding of pictures other than black and white cannot be read.");
     if (d.compression == compression::kCcittGroup3 && (d.t4Options & kT4TwoDimensional))
-        fail(ResultCode::Compression);
-    if (d.compression == compression::kLzw) {
+        fail(ResultCode::Compression, "CCITT Group 3 fax with 2-D coded rows cannot be read.");
+    if (d.compression == compression::kLzw || isDeflate(d.compression)) {
         if (d.predictor != kPredictorNone && (d.predictor != kPredictorHorizontal || bits != 8))
-            fail(ResultCode::Format);
+            fail(ResultCode::Format, "TIFF predictor " + std::to_string(d.predictor) + " on " +
+                                         std::to_string(bits) + "-bit samples cannot be read.");
         if (d.fillOrder == kFillOrderLeastSignificant)
-            fail(ResultCode::Compression);
+            fail(ResultCode::Compression, "LZW and Deflate data with the bits of each byte reversed (FillOrder 2) "
+                                          "cannot be read.");
     }
     return shape;
 }
@@ -283,56 +335,31 @@ struct RawRows {
     }
 };
 
-// PackBits: a control byte n; 0 .. 127 copy the next n + 1 bytes, 129 .. 255
-// repeat the next byte 257 - n times, 128 does nothing. A run may continue
-// into the next row of the strip; input that ends early leaves zeros.
-struct PackBitsRows {
-    FileStream& stream;
-    uint64_t budget;
-    bool reverse;
-    size_t literal = 0; // literal bytes still to copy
-    size_t repeat = 0;  // copies of repeatByte still to store
-    uint8_t repeatByte = 0;
+// The strip's bytes, read at once: PackBits and LZW decode from memory.
+std::vector<uint8_t> readStrip(FileStream& stream, uint64_t budget, bool reverse)
+{
+    std::vector<uint8_t> strip(static_cast<size_t>(budget));
+    strip.resize(stream.read(strip.data(), strip.size()));
+    if (reverse)
+        reverseBits(strip.data(), strip.size());
+    return strip;
+}
 
-    uint8_t next()
+// PackBits: a run may continue into the next row of the strip; input that
+// ends early leaves zeros.
+// (Moving the struct moves the vector, whose bytes stay where the decoder
+// points.)
+struct PackBitsRows {
+    std::vector<uint8_t> strip;
+    PackBitsDecoder decoder;
+    explicit PackBitsRows(std::vector<uint8_t> bytes) : strip(std::move(bytes)), decoder(strip.data(), strip.size())
     {
-        --budget;
-        const uint8_t b = stream.readByte();
-        return reverse ? kReversedBits[b] : b;
     }
 
     bool decodeRow(uint8_t* row, size_t n)
     {
-        size_t i = 0;
-        while (i < n) {
-            if (repeat > 0) {
-                const size_t k = std::min(repeat, n - i);
-                std::memset(row + i, repeatByte, k);
-                i += k;
-                repeat -= k;
-            } else if (literal > 0) {
-                const size_t k = size_t(std::min<uint64_t>({literal, n - i, budget}));
-                const size_t got = stream.read(row + i, k);
-                if (reverse)
-                    reverseBits(row + i, got);
-                budget = got < k ? 0 : budget - k;
-                i += got;
-                literal -= got;
-                if (got == 0)
-                    break;
-            } else if (budget == 0) {
-                break;
-            } else {
-                const uint8_t control = next();
-                if (control < 128) {
-                    literal = size_t(control) + 1;
-                } else if (control > 128 && budget > 0) {
-                    repeat = 257 - size_t(control);
-                    repeatByte = next();
-                }
-            }
-        }
-        std::memset(row + i, 0, n - i);
+        const size_t produced = decoder.decode(row, n);
+        std::memset(row + produced, 0, n - produced);
         return true;
     }
 };
@@ -362,17 +389,71 @@ bool isOldStyleLzw(const std::vector<uint8_t>& strip) { return strip.size() >= 2
 LzwRows makeLzwRows(FileStream& stream, uint64_t budget, const ImageShape& shape, uint16_t predictor)
 {
     LzwRows rows;
-    rows.strip.resize(size_t(budget));
-    rows.strip.resize(stream.read(rows.strip.data(), rows.strip.size()));
+    rows.strip = readStrip(stream, budget, false);
     if (isOldStyleLzw(rows.strip))
-        fail(ResultCode::Compression);
+        fail(ResultCode::Compression, "Old-style LZW strips (the bit order of early libtiff) cannot be read.");
     const int distance = predictor == kPredictorHorizontal ? shape.sampleBytes : 0;
     rows.decoder =
         std::make_unique<TiffLzwDecoder>(rows.strip.data(), rows.strip.size(), int(shape.fileRowBytes), distance);
     return rows;
 }
 
-using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows>;
+// Deflate: the strip's bytes inflated by zlib. Data that ends early or turns
+// out damaged leaves the rest of the strip zero, as for LZW.
+class DeflateRows {
+public:
+    DeflateRows(std::vector<uint8_t> strip, size_t sampleDistance)
+        : strip_(std::move(strip)), sampleDistance_(sampleDistance), z_(std::make_unique<z_stream>())
+    {
+        *z_ = z_stream{};
+        if (inflateInit(z_.get()) != Z_OK)
+            fail(ResultCode::Memory);
+        open_ = true;
+    }
+    DeflateRows(DeflateRows&&) = default; // the vector's bytes and the stream stay where they are
+    ~DeflateRows()
+    {
+        if (z_ && open_)
+            inflateEnd(z_.get());
+    }
+
+    bool decodeRow(uint8_t* row, size_t n)
+    {
+        size_t produced = 0;
+        if (!ended_) {
+            z_->next_out = row;
+            z_->avail_out = uInt(n);
+            while (z_->avail_out > 0) {
+                if (z_->avail_in == 0) { // zlib takes at most 4 GB at a time
+                    const size_t chunk = std::min<size_t>(strip_.size() - fed_, std::numeric_limits<uInt>::max());
+                    if (chunk == 0)
+                        break;
+                    z_->next_in = strip_.data() + fed_;
+                    z_->avail_in = uInt(chunk);
+                    fed_ += chunk;
+                }
+                if (inflate(z_.get(), Z_NO_FLUSH) != Z_OK)
+                    break; // the end of the data, or damage
+            }
+            produced = n - z_->avail_out;
+            ended_ = z_->avail_out > 0;
+        }
+        std::memset(row + produced, 0, n - produced);
+        if (sampleDistance_ > 0)
+            undoHorizontalDifferencing(row, produced, sampleDistance_);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> strip_;
+    size_t sampleDistance_;
+    size_t fed_ = 0; // strip bytes handed to zlib so far
+    std::unique_ptr<z_stream> z_; // zlib's state points back at it: it must not move
+    bool open_ = false;
+    bool ended_ = false;
+};
+
+using StripDecoder = std::variant<RawRows, PackBitsRows, FaxRows, LzwRows, DeflateRows>;
 
 StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const ImageShape& shape, uint64_t budget,
                          bool reverse)
@@ -380,7 +461,11 @@ StripDecoder makeDecoder(FileStream& stream, const TiffDirectory& d, const Image
     switch (d.compression) {
     case compression::kLzw: return makeLzwRows(stream, budget, shape, d.predictor);
     case compression::kNone: return RawRows{stream, reverse};
-    case compression::kPackBits: return PackBitsRows{stream, budget, reverse};
+    case compression::kPackBits: return PackBitsRows(readStrip(stream, budget, reverse));
+    case compression::kDeflate:
+    case compression::kDeflateOld:
+        return DeflateRows(readStrip(stream, budget, false),
+                           d.predictor == kPredictorHorizontal ? size_t(shape.sampleBytes) : 0);
     case compression::kCcittHuffman:
         return FaxRows{FaxDecoder(stream, budget, FaxMode::ModifiedHuffman, int(d.width), reverse)};
     case compression::kCcittGroup3: return FaxRows{FaxDecoder(stream, budget, FaxMode::Group3, int(d.width), reverse)};
@@ -445,10 +530,7 @@ public:
             }
             break;
         }
-        // Keep the bits after the last pixel of a packed row zero.
-        const int usedBits = int((int64_t(width_) * bits) % 8);
-        if (bits < 8 && usedBits != 0)
-            row[(int64_t(width_) * bits) / 8] &= uint8_t(0xFF00 >> usedBits);
+        clearUnusedBits(row, width_, bits);
     }
 
 private:
@@ -554,7 +636,7 @@ std::shared_ptr<RasterImage> readImage(FileStream& stream, const Callbacks& call
         fail(ResultCode::Corrupt);
     if (header[0] != header[1] || (header[0] != 'I' && header[0] != 'M'))
         fail(ResultCode::Corrupt);
-    TiffInput in(stream, header[0] == 'M');
+    TiffInput in(stream, header[0] == 'M' ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
     if (in.get16(header + 2) != kMagic)
         fail(ResultCode::Corrupt);
 
@@ -598,6 +680,7 @@ void ReadTiff(CodecJob& job)
         job.resultCode = ResultCode::Ok;
     } catch (const ErrorCode& e) {
         job.resultCode = e.code;
+        job.resultCause = e.cause;
     } catch (const std::bad_alloc&) {
         job.resultCode = ResultCode::Memory;
     } catch (...) {

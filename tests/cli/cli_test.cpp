@@ -1,6 +1,8 @@
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
+#include "core/byte_order.h"
 #include "formats/image_file.h"
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
@@ -100,6 +102,77 @@ TEST_F(Cli, InfoDescribesEachFileAndGoesOnAfterAFailure)
     EXPECT_NE(run.err.find("missing.bmp"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, sample + ": BMP, screen 127x64, no loop, 1 frame\n"
                                 "  frame 0: 127x64 8-bit at 0,0, delay 0.00s, No disposal specified\n");
+}
+
+// A bitmap file's headers (1 bit per pixel, two palette entries) declaring
+// the size, and no pixels: readers refuse a size before reading rows, and
+// read missing rows as 0.
+std::vector<uint8_t> bitmapHeaders(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> b(14 + 40 + 8, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    putLE32(b.data() + 10, uint32_t(b.size()));
+    putLE32(b.data() + 14, 40);
+    putLE32(b.data() + 18, uint32_t(width));
+    putLE32(b.data() + 22, uint32_t(height));
+    putLE16(b.data() + 26, 1);
+    putLE16(b.data() + 28, 1);
+    return b;
+}
+
+TEST_F(Cli, MessagesNameTheCause)
+{
+    testing::saveBytes(dir / "huge.bmp", bitmapHeaders(40000, 40000));
+    testing::saveBytes(dir / "300mp.bmp", bitmapHeaders(20000, 15000));
+    testing::saveBytes(dir / "6mp.bmp", bitmapHeaders(3000, 2000));
+    testing::saveBytes(dir / "damaged.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 0x00, 0x00});
+    const std::string out = (dir / "out.jpg").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string message; // after "quill: FILE: "; empty: success
+        size_t file = 1;     // the argument the message names
+    } cases[] = {
+        {{"info", "huge.bmp"}, "Not enough memory ! The picture is 40000 x 40000 pixels: a side may be 1 to 32767."},
+        {{"info", "300mp.bmp"},
+         "Not enough memory ! The picture is 20000 x 15000 = 300 megapixels, over the limit of 268.4 megapixels per "
+         "file. --max-megapixels N raises it."},
+        {{"info", "6mp.bmp", "--max-megapixels", "5"},
+         "Not enough memory ! The picture is 3000 x 2000 = 6 megapixels, over the limit of 5 megapixels per file. "
+         "--max-megapixels N raises it."},
+        {{"info", "6mp.bmp", "--max-megapixels", "6"}, ""},
+        {{"convert", "6mp.bmp", out, "--max-megapixels", "5"}, "Not enough memory ! The picture is 3000 x 2000"},
+        {{"edit", "6mp.bmp", "-o", out, "--invert", "--max-megapixels", "5"},
+         "Not enough memory ! The picture is 3000 x 2000"},
+        {{"info", "damaged.jpg"}, "Unknown error ! The JPEG library reports: Bogus marker length."},
+        {{"convert", sample, out},
+         "File format is not supported ! JPEG holds only gray and full-colour pictures: this 8-bit indexed picture "
+         "needs colour conversion.",
+         2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (auto& a : args)
+            if (fs::exists(dir / a))
+                a = (dir / a).string();
+        const Outcome run = quill(dir, args);
+        if (c.message.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << c.args[1];
+        EXPECT_EQ(run.err.rfind("quill: " + args[c.file] + ": " + c.message, 0), 0u) << run.err;
+    }
+    EXPECT_EQ(quill(dir, {"info", "a.bmp", "--max-megapixels", "0"}).exitCode, 2);
+}
+
+TEST_F(Cli, InfoNamesTheFormatReadAndANoteTheMismatch)
+{
+    fs::copy_file(sample, dir / "looks-like.gif");
+    const Outcome run = quill(dir, {"info", (dir / "looks-like.gif").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind((dir / "looks-like.gif").string() + ": BMP, screen 127x64", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "quill: note: \"looks-like.gif\" holds a BMP picture, not GIF: read as BMP.\n");
 }
 
 TEST_F(Cli, GifFlagsAndFrameDetails)
@@ -324,6 +397,43 @@ TEST_F(Cli, EditSelectionsOnARealFile)
     run = quill(
         dir, {"edit", rgb, "-o", wand.string(), "--select-color", "0,0,0", "--select-inverse", "--transparency", "0"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+// The calls that flush files to the disk quill makes for the arguments,
+// counted by strace; -1 when strace is missing or may not trace here.
+int syncsOf(const testing::TempDir& dir, const std::vector<std::string>& args)
+{
+    if (!testing::hasTool("strace"))
+        return -1;
+    const fs::path log = dir / "strace.txt";
+    // The leak checker cannot work under a tracer: it is off for this run.
+    std::vector<std::string> command = {"env",  "ASAN_OPTIONS=detect_leaks=0",
+                                        "strace", "-f", "-qq", "-o", log.string(),
+                                        "-e", "trace=fsync,fdatasync,sync,syncfs,sync_file_range", QUILL_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    if (testing::runTool(command) != 0)
+        return -1;
+    std::istringstream lines(fileText(log));
+    int syncs = 0;
+    for (std::string line; std::getline(lines, line);)
+        syncs += line.find("sync") != std::string::npos && line.find("= 0") != std::string::npos;
+    return syncs;
+}
+
+TEST_F(Cli, SavesFlushToTheDiskOnlyWhereTheyReplaceAFile)
+{
+    const std::string anim = testing::testDataPath("gif-test-suite/animated_loop.gif").string();
+    const std::string out = (dir / "frames" / "out.bmp").string();
+    fs::create_directory(dir / "frames");
+    const int newFiles = syncsOf(dir, {"convert", anim, out});
+    if (newFiles < 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    EXPECT_EQ(testing::folderListing(dir / "frames"),
+              (std::vector<std::string>{"out   1.bmp", "out   2.bmp", "out   3.bmp", "out.bmp"}));
+    EXPECT_EQ(newFiles, 0) << "four new files";
+    EXPECT_EQ(syncsOf(dir, {"convert", anim, out, "--overwrite"}), 4) << "four files replaced";
+    EXPECT_EQ(syncsOf(dir, {"convert", sample, (dir / "one.tif").string()}), 0) << "a new file";
+    EXPECT_EQ(syncsOf(dir, {"convert", sample, (dir / "one.tif").string(), "--overwrite"}), 1) << "one replaced";
 }
 
 TEST_F(Cli, UsageErrorsAndHelp)

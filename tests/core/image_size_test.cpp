@@ -29,5 +29,24 @@ TEST(ImageSize, PixelBudgetCoversAllFramesOfAFile)
     EXPECT_EQ(checkImageSize(0, 1, 8, false, budget), ResultCode::Memory);
 }
 
+TEST(ImageSize, RefusalsSayWhichLimitWasHit)
+{
+    PixelBudget budget{268435456};
+    EXPECT_EQ(checkImageSize(40000, 40000, 24, false, budget), ResultCode::Memory);
+    EXPECT_EQ(budget.refusal, "The picture is 40000 x 40000 pixels: a side may be 1 to 32767.");
+    EXPECT_FALSE(budget.overLimit);
+    EXPECT_EQ(checkImageSize(20000, 15000, 8, false, budget), ResultCode::Memory);
+    EXPECT_EQ(budget.refusal, "The picture is 20000 x 15000 = 300 megapixels, over the limit of 268.4 megapixels "
+                              "per file.");
+    EXPECT_TRUE(budget.overLimit);
+    EXPECT_EQ(checkImageSize(10000, 20000, 8, false, budget), ResultCode::Ok);
+    EXPECT_EQ(checkImageSize(10000, 8000, 8, false, budget), ResultCode::Memory);
+    EXPECT_EQ(budget.refusal, "With this 10000 x 8000 picture the file comes to 280 megapixels, over the limit of "
+                              "268.4 megapixels per file.");
+    EXPECT_EQ(megapixels(1600000000), "1600");
+    EXPECT_EQ(megapixels(1049999), "1");
+    EXPECT_EQ(megapixels(1050000), "1.1");
+}
+
 } // namespace
 } // namespace quill

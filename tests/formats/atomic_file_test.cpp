@@ -67,6 +67,13 @@ TEST_F(AtomicFile, ReplacesTheTargetKeepingItsPermissionBits)
     EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
+TEST_F(AtomicFile, SyncToDiskFlushesAWrittenFileAndRefusesAMissingOne)
+{
+    ASSERT_EQ(saveText(dir / "new.bmp", "new"), ResultCode::Ok);
+    EXPECT_TRUE(syncToDisk(dir / "new.bmp"));
+    EXPECT_FALSE(syncToDisk(dir / "missing.bmp"));
+}
+
 TEST_F(AtomicFile, AFailedWriteLeavesTheTargetUntouched)
 {
     const fs::path target = dir / "a.bmp";

@@ -22,6 +22,7 @@ inline constexpr int kReadBufferSizes[] = {0, 3};
 struct ReadResult {
     ResultCode code = ResultCode::Ok;
     ImageRef image;
+    std::string cause = {}; // the reader's resultCause
 };
 
 inline ReadResult readBytesWith(CodecFunction reader, const std::vector<uint8_t>& bytes, int bufferSize = 0,
@@ -36,7 +37,7 @@ inline ReadResult readBytesWith(CodecFunction reader, const std::vector<uint8_t>
     job.callbacks = std::move(callbacks);
     job.budget = budget;
     reader(job);
-    return {job.resultCode, job.image};
+    return {job.resultCode, job.image, job.resultCause};
 }
 
 inline ReadResult readFileWith(CodecFunction reader, const std::filesystem::path& path, int bufferSize = 0)
@@ -49,7 +50,7 @@ inline ReadResult readFileWith(CodecFunction reader, const std::filesystem::path
     CodecJob job;
     job.stream = &stream;
     reader(job);
-    return {job.resultCode, job.image};
+    return {job.resultCode, job.image, job.resultCause};
 }
 
 inline ResultCode writeFileWith(CodecFunction writer, const RasterImage& image, const std::filesystem::path& path,

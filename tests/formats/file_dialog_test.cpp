@@ -41,7 +41,9 @@ TEST_F(FileDialog, OpenStartsInOpenPathAndStoresTheChosenFolder)
     EXPECT_EQ(shown.defaultName, "untitled");
     EXPECT_EQ(shown.filterIndex, 1);
     ASSERT_EQ(shown.filters.size(), 9u);
-    EXPECT_EQ(shown.filters.front(), "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.tif; *.jpg; *.png");
+    EXPECT_EQ(shown.filters.front(), "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.pict; *.pic; *.tif; "
+                                     "*.tiff; *.jpg; *.jpeg; *.jpe; *.jfif; *.png");
+    EXPECT_EQ(shown.filters.at(5), "TIFF (*.TIF) | *.tif; *.tiff");
     EXPECT_EQ(shown.filters.back(), "All Files (*.*) | *.*");
     EXPECT_EQ(host.settings().read(settings::kOpenPath), "/elsewhere");
 }

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/byte_order.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {
 namespace {
 
-uint32_t read32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+uint32_t read32(const std::vector<uint8_t>& b, size_t at) { return getLE32(b.data() + at); }
 
 TEST(IconRecord, SizesAndChunkHeaders)
 {

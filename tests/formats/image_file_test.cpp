@@ -1,5 +1,6 @@
 #include "formats/image_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -40,16 +41,107 @@ protected:
 TEST_F(ImageFile, FormatsWithoutACodecGiveResult3)
 {
     for (const char* name : {"a.txt", "disc.pcd", "noext"}) {
+        ImageFileRequest write = oneFrame(dir / name);
+        EXPECT_EQ(writeImageFile(write, OverwriteMode::Replace), ResultCode::Format) << name;
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+        std::ofstream(dir / name) << "no picture in here";
         ImageFileRequest read;
         read.fileName = dir / name;
         EXPECT_EQ(readImageFile(read), ResultCode::Format) << name;
+        EXPECT_EQ(read.failureCause, "Its content is none of the formats read, nor does its name say one.");
         EXPECT_TRUE(read.frames.empty());
-        ImageFileRequest write = oneFrame(dir / name);
-        EXPECT_EQ(writeImageFile(write, OverwriteMode::Replace), ResultCode::Format) << name;
         EXPECT_EQ(countImagesInFile(dir / name), 0) << name;
     }
-    EXPECT_TRUE(fs::is_empty(dir.path()));
     EXPECT_TRUE(host.fileChoicesShown.empty()) << "a path handed in is never questioned";
+}
+
+TEST_F(ImageFile, TheContentDecidesTheFormatReadAndANoteSaysSo)
+{
+    ImageFileRequest gif = oneFrame(dir / "anim.gif");
+    gif.frames.push_back(gif.frames[0]);
+    ASSERT_EQ(writeImageFile(gif, OverwriteMode::Refuse), ResultCode::Ok);
+    ImageFileRequest tif = oneFrame(dir / "scan.tif");
+    ASSERT_EQ(writeImageFile(tif, OverwriteMode::Refuse), ResultCode::Ok);
+    gif.fileName = dir / "anim.png";
+    ASSERT_EQ(writeImageFile(gif, OverwriteMode::Refuse), ResultCode::Ok);
+    fs::copy_file(dir / "anim.png", dir / "moving.gif");
+    fs::copy_file(dir / "anim.gif", dir / "anim.bmp");
+    fs::copy_file(dir / "anim.gif", dir / "anim");
+    fs::copy_file(dir / "scan.tif", dir / "scan.TIFF");
+    fs::copy_file(dir / "scan.tif", dir / "scan.dat");
+
+    const struct {
+        const char* name;
+        FormatCode read;
+        size_t frames;
+        const char* note; // empty: none
+    } cases[] = {
+        {"anim.gif", FormatCode::Gif, 2, ""},
+        {"anim.bmp", FormatCode::Gif, 2, "1\"anim.bmp\" holds a GIF picture, not BMP: read as GIF."},
+        {"anim", FormatCode::Gif, 2, "1\"anim\" names no format: read as GIF, the format of its content."},
+        {"scan.TIFF", FormatCode::Tiff, 1, ""},
+        {"scan.dat", FormatCode::Tiff, 1, "1\"scan.dat\" names no format: read as TIFF, the format of its content."},
+        {"moving.gif", FormatCode::Png, 2, "1\"moving.gif\" holds a PNG picture, not GIF: read as PNG."},
+    };
+    for (const auto& c : cases) {
+        host.clearMessages();
+        ImageFileRequest read;
+        read.fileName = dir / c.name;
+        ASSERT_EQ(readImageFile(read), ResultCode::Ok) << c.name;
+        EXPECT_EQ(read.format, c.read) << c.name;
+        EXPECT_EQ(read.frames.size(), c.frames) << c.name;
+        EXPECT_EQ(countImagesInFile(dir / c.name), int(c.frames)) << c.name;
+        EXPECT_EQ(host.messages(), std::string(c.note).empty() ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{c.note})
+            << c.name;
+    }
+
+    // Saving goes by the name: a GIF written as "x.tiff" is a TIFF file.
+    ImageFileRequest asTiff = oneFrame(dir / "x.tiff");
+    ASSERT_EQ(writeImageFile(asTiff, OverwriteMode::Refuse), ResultCode::Ok);
+    EXPECT_EQ(testing::fileBytes(dir / "x.tiff"), testing::fileBytes(dir / "scan.tif"));
+}
+
+TEST_F(ImageFile, SignaturesOfEveryFormat)
+{
+    const auto head = [](std::initializer_list<uint8_t> start, size_t at = 0) {
+        std::vector<uint8_t> bytes(at, 0);
+        bytes.insert(bytes.end(), start);
+        bytes.resize(std::max<size_t>(bytes.size(), 32), 0);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        FormatCode want;
+    } cases[] = {
+        {"bitmap, 40-byte header", head({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}), FormatCode::Bmp},
+        {"BM and no header size", head({'B', 'M'}), FormatCode::Unknown},
+        {"GIF87a", head({'G', 'I', 'F', '8', '7', 'a'}), FormatCode::Gif},
+        {"GIF89a", head({'G', 'I', 'F', '8', '9', 'a'}), FormatCode::Gif},
+        {"GIF88a", head({'G', 'I', 'F', '8', '8', 'a'}), FormatCode::Unknown},
+        {"PICT version 1", head({0x11, 0x01}, 522), FormatCode::Pict},
+        {"PICT version 2", head({0x00, 0x11, 0x02, 0xFF}, 522), FormatCode::Pict},
+        {"PICT without its preamble", head({0x00, 0x11, 0x02, 0xFF}, 10), FormatCode::Unknown},
+        {"PCX 3.0, RLE, 8 bits", head({0x0A, 5, 1, 8}), FormatCode::Pcx},
+        {"PCX with 3 bits", head({0x0A, 5, 1, 3}), FormatCode::Unknown},
+        {"TIFF little-endian", head({'I', 'I', 42, 0}), FormatCode::Tiff},
+        {"TIFF big-endian", head({'M', 'M', 0, 42}), FormatCode::Tiff},
+        {"BigTIFF", head({'I', 'I', 43, 0}), FormatCode::Unknown},
+        {"JPEG", head({0xFF, 0xD8, 0xFF, 0xE0}), FormatCode::Jpeg},
+        {"PNG", head({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), FormatCode::Png},
+        {"PNG sent as text (line ends changed)", head({0x89, 'P', 'N', 'G', '\n', 0x1A, '\n'}), FormatCode::Unknown},
+        {"a TIFF whose bytes at 522 look like PICT", [&] {
+             auto b = head({0x11, 0x01}, 522);
+             b[0] = b[1] = 'I';
+             b[2] = 42;
+             return b;
+         }(),
+         FormatCode::Tiff},
+        {"nothing", {}, FormatCode::Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatFromContent(c.bytes.data(), c.bytes.size()), c.want) << c.name;
 }
 
 TEST_F(ImageFile, WithoutANameTheDialogAsksAndCancelGivesAborted)

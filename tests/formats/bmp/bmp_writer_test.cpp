@@ -138,10 +138,10 @@ TEST(BmpWriter, DepthsAndCompressionChosenByTheImage)
         auto image = testing::makePatternImage(13, 7, c.bpp);
         const Bytes file = testing::writeBmpBytes(*image);
         ASSERT_GE(file.size(), 54u) << c.bpp;
-        EXPECT_EQ(bmp::get16(file.data() + 28), uint32_t(c.bpp));
-        EXPECT_EQ(bmp::get32(file.data() + 30), c.compression) << c.bpp;
-        EXPECT_EQ(bmp::get32(file.data() + 46), c.colors) << c.bpp;
-        EXPECT_EQ(bmp::get32(file.data() + 2), file.size()) << c.bpp << ": the size rewritten at the end";
+        EXPECT_EQ(getLE16(file.data() + 28), uint32_t(c.bpp));
+        EXPECT_EQ(getLE32(file.data() + 30), c.compression) << c.bpp;
+        EXPECT_EQ(getLE32(file.data() + 46), c.colors) << c.bpp;
+        EXPECT_EQ(getLE32(file.data() + 2), file.size()) << c.bpp << ": the size rewritten at the end";
         const auto back = testing::readBmpBytes(file);
         ASSERT_EQ(back.code, ResultCode::Ok) << c.bpp;
         EXPECT_TRUE(testing::sameImage(*back.image, *image)) << c.bpp;

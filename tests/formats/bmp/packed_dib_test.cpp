@@ -14,8 +14,8 @@ TEST(PackedDib, RoundTripsUncompressedEveryDepth)
         const std::vector<uint8_t> dib = imageToPackedDib(*image);
         const size_t row = size_t(bmp::fileRowBytes(7, bpp));
         ASSERT_EQ(dib.size(), 40 + 4 * size_t(image->paletteSize()) + row * 3) << bpp;
-        EXPECT_EQ(bmp::get32(dib.data() + 16), 0u) << bpp << ": never compressed";
-        EXPECT_EQ(bmp::get32(dib.data() + 20), row * 3) << bpp << ": image size";
+        EXPECT_EQ(getLE32(dib.data() + 16), 0u) << bpp << ": never compressed";
+        EXPECT_EQ(getLE32(dib.data() + 20), row * 3) << bpp << ": image size";
         auto back = packedDibToImage(dib.data(), dib.size());
         ASSERT_TRUE(back) << bpp;
         EXPECT_TRUE(testing::sameImage(*back, *image)) << bpp;

@@ -290,41 +290,6 @@ TEST(PictCallbacks, ProgressEveryRowAndAbort)
     EXPECT_EQ(testing::writeFileWith(WritePict, *image, dir / "q.pct", abortSecond), ResultCode::Aborted);
 }
 
-TEST(PictEncodePackBits, PiecesAsTheRowAsks)
-{
-    const uint8_t A = 0xAA, B = 0xBB, C = 0xCC;
-    Bytes distinct130(130);
-    for (int i = 0; i < 130; ++i)
-        distinct130[size_t(i)] = uint8_t(i);
-    Bytes wantDistinct{0x7F};
-    wantDistinct.insert(wantDistinct.end(), distinct130.begin(), distinct130.begin() + 128);
-    wantDistinct.insert(wantDistinct.end(), {0x01, 128, 129});
-    struct Case {
-        const char* name;
-        Bytes in;
-        Bytes want;
-    };
-    const Case cases[] = {
-        {"empty", {}, {}},
-        {"one byte", {A}, {0x00, A}},
-        {"two equal", {A, A}, {0xFF, A}},
-        {"two different", {A, B}, {0x01, A, B}},
-        {"three equal", {A, A, A}, {0xFE, A}},
-        {"a pair is no repeat", {A, A, B}, {0x02, A, A, B}},
-        {"literal stops before three equal", {A, A, B, B, B}, {0x01, A, A, 0xFE, B}},
-        {"a trailing pair stays in the literal", {A, B, C, C}, {0x03, A, B, C, C}},
-        {"repeat of 128 then a pair", Bytes(130, A), {0x81, A, 0xFF, A}},
-        {"repeat of 128 then one", Bytes(129, A), {0x81, A, 0x00, A}},
-        {"literal of 128 then 2", distinct130, wantDistinct},
-    };
-    for (const Case& c : cases) {
-        Bytes packed(packBitsBound(c.in.size()));
-        const size_t n = EncodePackBitsRow(c.in.data(), packed.data(), c.in.size());
-        packed.resize(n);
-        EXPECT_EQ(hex(packed), hex(c.want)) << c.name;
-    }
-}
-
 // Steps over a written file's rows from the first row length (at `offset`),
 // checking that each length is `lengthBytes` wide, and returns the offset
 // after the last row.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_order.h"
+
 namespace quill::testing {
 
 class TiffBuilder {
@@ -117,17 +119,15 @@ private:
     };
     void put16(std::vector<uint8_t>& b, uint16_t v) const
     {
-        if (big_)
-            b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
-        else
-            b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+        uint8_t bytes[2];
+        big_ ? putBE16(bytes, v) : putLE16(bytes, v);
+        b.insert(b.end(), bytes, bytes + 2);
     }
     void put32(std::vector<uint8_t>& b, uint32_t v) const
     {
-        if (big_)
-            b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-        else
-            b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+        uint8_t bytes[4];
+        big_ ? putBE32(bytes, v) : putLE32(bytes, v);
+        b.insert(b.end(), bytes, bytes + 4);
     }
 
     bool big_;

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/pixel_access.h"
 #include "formats/tiff/tiff_codec.h"
 #include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_helpers.h"
+#include "tests/support/peer_decoders.h"
 #include "tests/support/peers.h"
 #include "tests/support/temp_dir.h"
 
@@ -160,6 +163,84 @@ TEST(TiffInterop, ReadsFilesMadeByNetpbmLibtiffAndImagemagick)
     }
 }
 
+// The file with its Compression entry's value changed (8 to 32946, the older
+// number of the same Deflate data).
+std::vector<uint8_t> withCompression(std::vector<uint8_t> bytes, uint16_t from, uint16_t to)
+{
+    const bool big = bytes[0] == 'M';
+    const ByteOrder order = big ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+    const auto get16At = [&](size_t at) { return get16(bytes.data() + at, order); };
+    const size_t ifd = get32(bytes.data() + 4, order);
+    for (size_t i = 0, n = get16At(ifd); i < n; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        if (get16At(entry) == 259 && get16At(entry + 8) == from)
+            big ? putBE16(bytes.data() + entry + 8, to) : putLE16(bytes.data() + entry + 8, to);
+    }
+    return bytes;
+}
+
+TEST(TiffInterop, ReadsDeflateFilesAsLibtiffAndPillowDo)
+{
+    QUILL_REQUIRE_TOOL("pamtotiff");
+    QUILL_REQUIRE_TOOL("tiffcp");
+    QUILL_REQUIRE_TOOL("convert");
+    QUILL_REQUIRE_TOOL("tiff2rgba");
+    if (testing::pythonWithPil().empty())
+        GTEST_SKIP() << "Pillow is not installed";
+    testing::TempDir dir;
+    // Every sample layout the reader takes: bilevel, gray, palette of 16 and
+    // 256 colours, RGB and RGBA; in strips of 7 rows, big-endian too.
+    const RgbPixels rgb = makeSource(dir / "rgb.ppm", "P6", 61, 37);
+    const RgbPixels gray = makeSource(dir / "gray.pgm", "P5", 61, 37);
+    const RgbPixels bits = makeSource(dir / "bits.pbm", "P4", 61, 37);
+    const auto none = [&](const std::string& src, const std::string& name) {
+        const auto tif = dir / name;
+        EXPECT_EQ(testing::runTool({"pamtotiff", "-none", (dir / src).string()}, nullptr, {}, tif), 0);
+        return tif;
+    };
+    struct Source {
+        std::filesystem::path tif;
+        RgbPixels want;
+        bool predictor; // libtiff differences whole samples of 8 bits only
+    };
+    std::vector<Source> sources = {
+        {none("rgb.ppm", "rgb.tif"), rgb, true},
+        {none("gray.pgm", "gray.tif"), gray, true},
+        {none("bits.pbm", "bits.tif"), bits, false},
+    };
+    for (const char* colors : {"16", "256"}) {
+        const auto tif = dir / (std::string("palette") + colors + ".tif");
+        ASSERT_EQ(testing::runTool({"convert", (dir / "rgb.ppm").string(), "-colors", colors, "-type", "Palette",
+                                    "-compress", "None", tif.string()}),
+                  0);
+        const auto read = testing::readFileWith(ReadTiff, tif);
+        ASSERT_EQ(read.code, ResultCode::Ok) << colors;
+        sources.push_back({tif, RgbPixels{61, 37, testing::toRgb(*read.image)}, std::string(colors) == "256"});
+    }
+    const auto rgba = dir / "rgba.tif";
+    ASSERT_EQ(testing::runTool({"tiff2rgba", sources[0].tif.string(), rgba.string()}), 0);
+    sources.push_back({rgba, rgb, true});
+
+    for (const Source& s : sources) {
+        for (const std::string c : {"zip", "zip:2"}) {
+            if (c == "zip:2" && !s.predictor)
+                continue;
+            for (const char* order : {"-L", "-B"}) {
+                SCOPED_TRACE(s.tif.filename().string() + " " + c + " " + order);
+                const auto zip = dir / "zip.tif";
+                ASSERT_EQ(testing::runTool({"tiffcp", order, "-c", c, "-r", "7", s.tif.string(), zip.string()}), 0);
+                EXPECT_TRUE(decodesTo(zip, s.want));
+                const auto pillow = testing::pillowRgb(zip);
+                ASSERT_TRUE(pillow) << "Pillow reads it";
+                EXPECT_TRUE(decodesTo(zip, *pillow)) << "as Pillow reads it";
+                const auto old = dir / "zip-32946.tif";
+                testing::saveBytes(old, withCompression(testing::fileBytes(zip), 8, 32946));
+                EXPECT_TRUE(decodesTo(old, s.want)) << "compression 32946";
+            }
+        }
+    }
+}
+
 TEST(TiffInterop, ReadsImagemagickPaletteAndCmykFiles)
 {
     QUILL_REQUIRE_TOOL("convert");
@@ -280,6 +361,7 @@ TEST(TiffInterop, DamagedPeerFilesEndWithACode)
         {"pamtotiff", "-lzw", "-predictor", "2", "-rowsperstrip", "4", (dir / "rgb.ppm").string()},
         {"pamtotiff", "-packbits", "-rowsperstrip", "4", (dir / "rgb.ppm").string()},
         {"pamtotiff", "-g3", "-rowsperstrip", "4", (dir / "bits.pbm").string()},
+        {"pamtotiff", "-flate", "-predictor", "2", "-rowsperstrip", "4", (dir / "rgb.ppm").string()},
     };
     for (const auto& maker : makers) {
         const auto tif = dir / "made.tif";

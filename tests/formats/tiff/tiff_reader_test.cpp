@@ -245,29 +245,33 @@ struct RefusalCase {
     std::string name;
     std::function<void(TiffBuilder&, uint32_t dataAt)> change;
     ResultCode want;
+    std::string cause = {}; // what the message adds, where the variant is named
 };
 
 TEST(TiffReader, RefusesWhatItCannotReadWithACode)
 {
     const std::vector<RefusalCase> cases = {
-        {"compression 7 (JPEG)", [](TiffBuilder& b, uint32_t) { b.set(259, kShort, 1, 7); }, ResultCode::Compression},
+        {"compression 7 (JPEG)", [](TiffBuilder& b, uint32_t) { b.set(259, kShort, 1, 7); }, ResultCode::Compression,
+         "TIFF compression 7 (JPEG) cannot be read."},
         {"Group 3 with 2-D rows",
          [](TiffBuilder& b, uint32_t) {
              b.set(258, kShort, 1, 1);
              b.set(259, kShort, 1, 3);
              b.entry(292, kLong, 1, 1);
          },
-         ResultCode::Compression},
-        {"16 bits per sample", [](TiffBuilder& b, uint32_t) { b.set(258, kShort, 1, 16); }, ResultCode::Format},
+         ResultCode::Compression, "CCITT Group 3 fax with 2-D coded rows cannot be read."},
+        {"16 bits per sample", [](TiffBuilder& b, uint32_t) { b.set(258, kShort, 1, 16); }, ResultCode::Format,
+         "TIFF files with 16-bit samples cannot be read."},
         {"2 bits per sample", [](TiffBuilder& b, uint32_t) { b.set(258, kShort, 1, 2); }, ResultCode::Format},
-        {"gray with alpha (2 samples)", [](TiffBuilder& b, uint32_t) { b.set(277, kShort, 1, 2); }, ResultCode::Format},
+        {"gray with alpha (2 samples)", [](TiffBuilder& b, uint32_t) { b.set(277, kShort, 1, 2); }, ResultCode::Format,
+         "TIFF files with 2 samples of 8 bits per gray pixel cannot be read."},
         {"RGB with unequal sample sizes",
          [](TiffBuilder& b, uint32_t) {
              b.set(262, kShort, 1, 2);
              b.set(277, kShort, 1, 3);
              b.set(258, kShort, 3, b.shorts({8, 8, 16}));
          },
-         ResultCode::Format},
+         ResultCode::Format, "TIFF files whose samples differ in size cannot be read."},
         {"RGB in separate planes",
          [](TiffBuilder& b, uint32_t) {
              b.set(262, kShort, 1, 2);
@@ -275,8 +279,9 @@ TEST(TiffReader, RefusesWhatItCannotReadWithACode)
              b.set(258, kShort, 3, b.shorts({8, 8, 8}));
              b.entry(284, kShort, 1, 2);
          },
-         ResultCode::Format},
-        {"tiles", [](TiffBuilder& b, uint32_t) { b.entry(322, kShort, 1, 16); }, ResultCode::Format},
+         ResultCode::Format, "TIFF files with each sample in a plane of its own cannot be read."},
+        {"tiles", [](TiffBuilder& b, uint32_t) { b.entry(322, kShort, 1, 16); }, ResultCode::Format,
+         "Tiled TIFF files cannot be read, only files in strips."},
         {"photometric 8 (CIE L*a*b* of another kind)", [](TiffBuilder& b, uint32_t) { b.set(262, kShort, 1, 8); },
          ResultCode::Format},
         {"width 0", [](TiffBuilder& b, uint32_t) { b.set(256, kLong, 1, 0); }, ResultCode::Corrupt},
@@ -311,6 +316,9 @@ TEST(TiffReader, RefusesWhatItCannotReadWithACode)
         for (int bufferSize : kReadBufferSizes) {
             const auto read = readBytesWith(ReadTiff, bytes, bufferSize);
             EXPECT_EQ(read.code, c.want) << c.name << ", buffer " << bufferSize;
+            if (!c.cause.empty()) {
+                EXPECT_EQ(read.cause, c.cause) << c.name;
+            }
             EXPECT_FALSE(read.image) << c.name;
         }
     }

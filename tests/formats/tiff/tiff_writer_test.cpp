@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "formats/tiff/tiff_codec.h"
 #include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
@@ -20,12 +21,8 @@ struct IfdEntry {
     uint32_t value = 0; // a single SHORT read from the first two bytes
 };
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
-           uint32_t(b.at(at + 3)) << 24;
-}
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return getLE32(&b.at(at + 3) - 3); }
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return getLE16(&b.at(at + 1) - 1); }
 
 // The entries of the IFD at offset, in file order, and the next IFD's offset.
 struct Ifd {
