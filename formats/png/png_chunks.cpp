@@ -1,6 +1,7 @@
 #include "formats/png/png_chunks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <zlib.h>
 
@@ -8,7 +9,7 @@ namespace quill::png {
 
 namespace {
 
-[[noreturn]] void corrupt() { throw ErrorCode{ResultCode::Corrupt}; }
+[[noreturn]] void corrupt(std::string cause) { throw ErrorCode{ResultCode::Corrupt, std::move(cause)}; }
 
 // Valid bit depths per colour type: the bit of each depth (1, 2, 4, 8, 16).
 bool validDepth(uint8_t colorType, uint8_t depth)
@@ -24,6 +25,16 @@ bool validDepth(uint8_t colorType, uint8_t depth)
 }
 
 } // namespace
+
+std::string chunkName(uint32_t type)
+{
+    std::string name(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const auto c = char(type >> (24 - 8 * i));
+        name[size_t(i)] = std::isalpha(static_cast<unsigned char>(c)) ? c : '?';
+    }
+    return name;
+}
 
 uint32_t startCrc(uint32_t type)
 {
@@ -62,24 +73,25 @@ bool readChunkHeader(FileStream& s, ChunkHeader& header)
     if (got == 0)
         return false;
     if (got < sizeof bytes)
-        corrupt();
+        corrupt("The file ends inside a chunk header.");
     header.length = getBE32(bytes);
     header.type = getBE32(bytes + 4);
     if (header.length > kMaxChunkLength)
-        corrupt();
+        corrupt("The " + chunkName(header.type) + " chunk is longer than the format allows.");
     return true;
 }
 
 std::vector<uint8_t> readChunkData(FileStream& s, const ChunkHeader& header, uint32_t maxLength)
 {
+    const std::string name = chunkName(header.type);
     if (header.length > maxLength)
-        corrupt();
+        corrupt("The " + name + " chunk is longer than it may be.");
     std::vector<uint8_t> data(header.length);
     uint8_t crc[kCrcBytes];
     if (s.read(data.data(), data.size()) < data.size() || s.read(crc, sizeof crc) < sizeof crc)
-        corrupt();
+        corrupt("The file ends inside the " + name + " chunk.");
     if (getBE32(crc) != chunkCrc(header.type, data.data(), data.size()))
-        corrupt();
+        corrupt("The " + name + " chunk fails its CRC check.");
     return data;
 }
 
@@ -102,7 +114,7 @@ void skipChunkData(FileStream& s, const ChunkHeader& header)
 Header parseHeader(const std::vector<uint8_t>& data)
 {
     if (data.size() != size_t(kHeaderBytes))
-        corrupt();
+        corrupt("The IHDR chunk has the wrong length.");
     Header h;
     h.width = getBE32(data.data());
     h.height = getBE32(data.data() + 4);
@@ -112,21 +124,21 @@ Header parseHeader(const std::vector<uint8_t>& data)
     const bool valid = h.width >= 1 && h.height >= 1 && h.width <= kMaxChunkLength && h.height <= kMaxChunkLength &&
                        validDepth(h.colorType, h.bitDepth) && data[10] == 0 && data[11] == 0 && h.interlace <= 1;
     if (!valid)
-        corrupt();
+        corrupt("The IHDR chunk holds values the format does not allow.");
     return h;
 }
 
 AnimationControl parseAnimationControl(const std::vector<uint8_t>& data)
 {
     if (data.size() != size_t(kAnimationControlBytes))
-        corrupt();
+        corrupt("The acTL chunk has the wrong length.");
     return {getBE32(data.data()), getBE32(data.data() + 4)};
 }
 
 FrameControl parseFrameControl(const std::vector<uint8_t>& data)
 {
     if (data.size() != size_t(kFrameControlBytes))
-        corrupt();
+        corrupt("An fcTL chunk has the wrong length.");
     FrameControl f;
     f.sequence = getBE32(data.data());
     f.width = getBE32(data.data() + 4);
@@ -138,7 +150,7 @@ FrameControl parseFrameControl(const std::vector<uint8_t>& data)
     f.disposeOp = data[24];
     f.blendOp = data[25];
     if (f.width == 0 || f.height == 0 || f.disposeOp > kDisposePrevious || f.blendOp > kBlendOver)
-        corrupt();
+        corrupt("An fcTL chunk holds values the format does not allow.");
     return f;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/file_stream.h"
@@ -15,6 +16,9 @@ struct ChunkHeader {
     uint32_t length = 0;
     uint32_t type = 0;
 };
+
+// A chunk type as its four letters, for messages: "IDAT".
+std::string chunkName(uint32_t type);
 
 // The CRC of a chunk: over its type and data.
 uint32_t chunkCrc(uint32_t type, const uint8_t* data, size_t length);

@@ -51,11 +51,11 @@ private:
                 std::memcpy(out, pending_ + pendingAt_, n);
                 pendingAt_ += n;
             } else if (ended_) {
-                raise(png, ResultCode::Corrupt, "read past the image's end");
+                raise(png, ResultCode::Corrupt, "the library read past the image's end");
             } else if (remaining_ > 0) {
                 n = std::min<size_t>(length, remaining_);
                 if (stream_.read(out, n) < n)
-                    raise(png, ResultCode::Corrupt, "file ends inside a data chunk");
+                    raise(png, ResultCode::Corrupt, "the file ends inside a data chunk");
                 crc_ = continueCrc(crc_, out, n);
                 remaining_ -= uint32_t(n);
             } else {
@@ -85,9 +85,9 @@ private:
         if (dataType_ == kFDAT) {
             uint8_t sequence[kSequenceBytes];
             if (length < uint32_t(kSequenceBytes) || stream_.read(sequence, sizeof sequence) < sizeof sequence)
-                raise(png, ResultCode::Corrupt, "frame data chunk too short");
+                raise(png, ResultCode::Corrupt, "an fdAT chunk is too short");
             if (getBE32(sequence) != *nextSequence_)
-                raise(png, ResultCode::Corrupt, "frame data out of sequence");
+                raise(png, ResultCode::Corrupt, "an fdAT chunk is out of sequence");
             ++*nextSequence_;
             crc_ = continueCrc(crc_, sequence, sizeof sequence);
             length -= uint32_t(kSequenceBytes);
@@ -107,20 +107,20 @@ private:
     {
         uint8_t crc[kCrcBytes];
         if (stream_.read(crc, sizeof crc) < sizeof crc)
-            raise(png, ResultCode::Corrupt, "file ends inside a data chunk");
+            raise(png, ResultCode::Corrupt, "the file ends inside a data chunk");
         if (getBE32(crc) != crc_)
-            raise(png, ResultCode::Corrupt, "CRC error in a data chunk");
+            raise(png, ResultCode::Corrupt, "a data chunk fails its CRC check");
         static constexpr uint8_t kZeros[kCrcBytes] = {};
         queue(kZeros, sizeof kZeros);
 
         uint8_t bytes[kChunkHeaderBytes];
         const size_t got = stream_.read(bytes, sizeof bytes);
         if (got > 0 && got < sizeof bytes)
-            raise(png, ResultCode::Corrupt, "file ends inside a chunk header");
+            raise(png, ResultCode::Corrupt, "the file ends inside a chunk header");
         if (got == sizeof bytes) {
             next_ = {getBE32(bytes), getBE32(bytes + 4)};
             if (next_.length > kMaxChunkLength)
-                raise(png, ResultCode::Corrupt, "chunk too long");
+                raise(png, ResultCode::Corrupt, "a chunk is longer than the format allows");
             if (next_.type == dataType_) {
                 beginChunk(png, next_);
                 return;
@@ -383,8 +383,12 @@ ResultCode decode(FileStream& stream, const ImageSource& source, const Callbacks
         png_read_update_info(png, info);
         rowBytes = png_get_rowbytes(png, info);
     });
-    if (!started)
+    const auto failed = [&] {
+        out.cause = causeOf(d->errors);
         return d->errors.failure;
+    };
+    if (!started)
+        return failed();
 
     auto image = RasterImage::make(int(h.width), int(h.height), plan.depth);
     if (!image || (mask && !image->createMask()))
@@ -406,7 +410,7 @@ ResultCode decode(FileStream& stream, const ImageSource& source, const Callbacks
                                                 (y - kPassYStart[pass]) % kPassYStep[pass] == 0 && width > xFrom);
             png_bytep row = scratch.empty() ? lock.row(y) : scratch.data();
             if (!runGuarded(d->errors, [&] { png_read_row(png, row, nullptr); }))
-                return d->errors.failure;
+                return failed();
             if (!inPass)
                 continue;
             if (!scratch.empty())
@@ -420,7 +424,7 @@ ResultCode decode(FileStream& stream, const ImageSource& source, const Callbacks
             callbacks.report(pass + 1, passes);
     }
     if (!runGuarded(d->errors, [&] { png_read_end(png, nullptr); }))
-        return d->errors.failure;
+        return failed();
     if (!d->feed.finished())
         return ResultCode::Corrupt;
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/file_stream.h"
@@ -31,6 +32,7 @@ struct ImageSource {
 
 struct DecodedImage {
     ResultCode result = ResultCode::Ok;
+    std::string cause; // why it failed, when known
     std::unique_ptr<RasterImage> image;
     // The chunk after the run of data chunks (its header has been read),
     // unless the file ended there.

@@ -16,6 +16,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <string>
 
 #include <png.h>
 
@@ -98,6 +99,8 @@ inline constexpr int kSequenceBytes = 4;
 struct ErrorState {
     std::jmp_buf recovery;
     ResultCode failure = ResultCode::Ok;
+    char message[160] = {};  // the first failure's text
+    bool raisedHere = false; // by raise (the codec), not by the library
 };
 
 // The error and warning functions to create the library's structures with
@@ -106,6 +109,10 @@ struct ErrorState {
 // code first; warnings are silent.
 void onError(png_structp png, png_const_charp message);
 void onWarning(png_structp png, png_const_charp message);
+
+// The failure as sentences for the message ("The PNG library reports: ...");
+// empty when nothing failed.
+std::string causeOf(const ErrorState& errors);
 
 // Fails the running library call with our code. Only from code the library
 // calls (the byte source or sink), inside runGuarded.

@@ -19,7 +19,13 @@ namespace {
 
 using namespace png;
 
-[[noreturn]] void fail(ResultCode code) { throw ErrorCode{code}; }
+[[noreturn]] void fail(ResultCode code, std::string cause = {}) { throw ErrorCode{code, std::move(cause)}; }
+
+[[noreturn]] void unknownCriticalChunk(uint32_t type)
+{
+    fail(ResultCode::Format, "The file holds a chunk of type " + chunkName(type) +
+                                 ", which readers must understand and this one does not.");
+}
 
 // Hundredths of a second, to the nearest; a zero denominator means 1/100.
 uint16_t delayFrom(const FrameControl& f)
@@ -153,10 +159,12 @@ bool PngFileReader::nextHeader()
 FrameList PngFileReader::run()
 {
     if (!readSignature(s_) || !nextHeader() || next_.type != kIHDR)
-        fail(ResultCode::Corrupt);
+        fail(ResultCode::Corrupt, "The file does not begin with the PNG signature and header.");
     header_ = parseHeader(readChunkData(s_, next_, kHeaderBytes));
     if (header_.width > uint32_t(RasterImage::kMaxSide) || header_.height > uint32_t(RasterImage::kMaxSide))
-        fail(ResultCode::Memory); // too large for a logical screen
+        fail(ResultCode::Memory, "The picture is " + std::to_string(header_.width) + " x " +
+                                     std::to_string(header_.height) + " pixels: a side may be 1 to " +
+                                     std::to_string(RasterImage::kMaxSide) + ".");
     job_.screenWidth = int16_t(header_.width);
     job_.screenHeight = int16_t(header_.height);
     job_.loopCount = 0;
@@ -175,11 +183,11 @@ void PngFileReader::readUpToImageData()
 {
     for (;;) {
         if (!nextHeader())
-            fail(ResultCode::Corrupt); // no image data
+            fail(ResultCode::Corrupt, "The file ends before its image data.");
         switch (next_.type) {
         case kIDAT:
             if (header_.colorType == kPalette && palette_.empty())
-                fail(ResultCode::Corrupt);
+                fail(ResultCode::Corrupt, "The palette image has no PLTE chunk before its image data.");
             if (!usableTransparency(header_, palette_.size() / 3, transparency_.size()))
                 transparency_.clear();
             return;
@@ -189,7 +197,7 @@ void PngFileReader::readUpToImageData()
                 break;
             }
             if (!palette_.empty() || next_.length == 0 || next_.length % 3 != 0)
-                fail(ResultCode::Corrupt);
+                fail(ResultCode::Corrupt, "The PLTE chunk is repeated or its length is not a whole number of entries.");
             palette_ = readChunkData(s_, next_, 3 * 256);
             break;
         case kTRNS:
@@ -206,13 +214,13 @@ void PngFileReader::readUpToImageData()
         }
         case kFCTL:
             if (firstControl_)
-                fail(ResultCode::Corrupt);
+                fail(ResultCode::Corrupt, "Two fcTL chunks come before the image data.");
             firstControl_ = parseFrameControl(readChunkData(s_, next_, kFrameControlBytes));
             break;
-        case kIEND: fail(ResultCode::Corrupt);
+        case kIEND: fail(ResultCode::Corrupt, "The file ends before its image data.");
         default:
             if (isCritical(next_.type))
-                fail(ResultCode::Format);
+                unknownCriticalChunk(next_.type);
             skipChunkData(s_, next_);
             break;
         }
@@ -233,7 +241,7 @@ DecodedImage PngFileReader::decode(uint32_t dataType, const ChunkHeader& first, 
     source.nextSequence = &nextSequence_;
     DecodedImage decoded = decodeImage(s_, source, callbacks, job_.budget);
     if (!succeeded(decoded.result))
-        fail(decoded.result);
+        fail(decoded.result, decoded.cause);
     next_ = decoded.next;
     ended_ = decoded.fileEnded;
     return decoded;
@@ -259,10 +267,10 @@ void PngFileReader::expectEnd()
             return;
         }
         if (isCritical(next_.type) && next_.type != kIDAT)
-            fail(ResultCode::Format);
+            unknownCriticalChunk(next_.type);
         skipChunkData(s_, next_); // ancillary chunks, and image data after the image
     }
-    fail(ResultCode::Corrupt);
+    fail(ResultCode::Corrupt, "The file ends without its IEND chunk.");
 }
 
 void PngFileReader::readAnimation(FrameList& frames)
@@ -293,7 +301,7 @@ void PngFileReader::readFrames(FrameList& frames)
         const FrameControl& f = *firstControl_;
         if (f.sequence != nextSequence_++ || f.width != header_.width || f.height != header_.height || f.left != 0 ||
             f.top != 0)
-            fail(ResultCode::Corrupt);
+            fail(ResultCode::Corrupt, "The first frame's fcTL chunk does not match the image it comes with.");
         addFrame(frames, f, decode(kIDAT, next_, frameCallbacks, header_.width, header_.height).image);
         frameDone();
     } else {
@@ -309,9 +317,9 @@ void PngFileReader::readFrames(FrameList& frames)
             const FrameControl f = parseFrameControl(readChunkData(s_, next_, kFrameControlBytes));
             if (f.sequence != nextSequence_++ || uint64_t(f.left) + f.width > header_.width ||
                 uint64_t(f.top) + f.height > header_.height)
-                fail(ResultCode::Corrupt);
+                fail(ResultCode::Corrupt, "An fcTL chunk is out of sequence or places its frame outside the canvas.");
             if (!nextHeader() || next_.type != kFDAT)
-                fail(ResultCode::Corrupt); // a frame without data
+                fail(ResultCode::Corrupt, "A frame has no fdAT chunk.");
             if (frames.size() >= wanted) {
                 // Frames beyond the count the file announced are not shown.
                 while (!ended_ && next_.type == kFDAT) {
@@ -324,18 +332,20 @@ void PngFileReader::readFrames(FrameList& frames)
             frameDone();
             break;
         }
-        case kFDAT: fail(ResultCode::Corrupt); // frame data without frame control
+        case kFDAT: fail(ResultCode::Corrupt, "An fdAT chunk comes without its fcTL chunk.");
         default:
             if (isCritical(next_.type) && next_.type != kIDAT)
-                fail(ResultCode::Format);
+                unknownCriticalChunk(next_.type);
             skipChunkData(s_, next_);
             nextHeader();
             break;
         }
     }
-    if (ended_ || frames.size() < wanted)
-        fail(ResultCode::Corrupt); // cut short, or frames missing
-    readChunkData(s_, next_, 0);   // the end chunk: empty, with its CRC
+    if (ended_)
+        fail(ResultCode::Corrupt, "The file ends without its IEND chunk.");
+    if (frames.size() < wanted)
+        fail(ResultCode::Corrupt, "The file holds fewer frames than its acTL chunk announces.");
+    readChunkData(s_, next_, 0); // the end chunk: empty, with its CRC
 }
 
 // A frame from its control record and image.
@@ -405,6 +415,7 @@ void ReadPng(CodecJob& job)
         job.resultCode = ResultCode::Ok;
     } catch (const ErrorCode& e) {
         job.resultCode = e.code;
+        job.resultCause = e.cause;
     } catch (const std::bad_alloc&) {
         job.resultCode = ResultCode::Memory;
     }

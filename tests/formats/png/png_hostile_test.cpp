@@ -109,11 +109,12 @@ TEST(PngHostile, NamedCases)
         Bytes file;
         ResultCode result;
         size_t frames;
+        const char* cause = nullptr; // how the failure's message ends: checked when given
     };
     const Case cases[] = {
         {"no signature", Bytes{'P', 'N', 'G'}, ResultCode::Corrupt, 0},
         {"IHDR of 2^31 - 1 squared", still(PngBytes().header(0x7FFFFFFF, 0x7FFFFFFF, 8, 2)).bytes, ResultCode::Memory,
-         0},
+         0, "The picture is 2147483647 x 2147483647 pixels: a side may be 1 to 32767."},
         {"IHDR width 2^31", still(PngBytes().header(0x80000000u, 1, 8, 2)).bytes, ResultCode::Corrupt, 0},
         {"IHDR width 0", still(PngBytes().header(0, 1, 8, 2)).bytes, ResultCode::Corrupt, 0},
         {"IHDR depth 3", still(PngBytes().header(1, 1, 3, 0)).bytes, ResultCode::Corrupt, 0},
@@ -127,9 +128,9 @@ TEST(PngHostile, NamedCases)
              b[29] ^= 1;
              return b;
          }(),
-         ResultCode::Corrupt, 0},
+         ResultCode::Corrupt, 0, "The IHDR chunk fails its CRC check."},
         {"palette image without PLTE", PngBytes().header(1, 1, 8, 3).imageData({{0}}).end().bytes, ResultCode::Corrupt,
-         0},
+         0, "The palette image has no PLTE chunk before its image data."},
         {"PLTE of 1.5 GB declared in a colour image",
          [&] {
              PngBytes p = PngBytes().header(1, 1, 8, 2);
@@ -144,13 +145,15 @@ TEST(PngHostile, NamedCases)
              return p.imageData({{0}}).end().bytes;
          }(),
          ResultCode::Corrupt, 0},
-        {"unknown critical chunk", still(PngBytes().header(1, 1, 8, 2).chunk("ABCD", {})).bytes, ResultCode::Format, 0},
+        {"unknown critical chunk", still(PngBytes().header(1, 1, 8, 2).chunk("ABCD", {})).bytes, ResultCode::Format, 0,
+         "The file holds a chunk of type ABCD, which readers must understand and this one does not."},
         {"image data not zlib", PngBytes().header(1, 1, 8, 2).chunk("IDAT", {1, 2, 3, 4}).end().bytes,
-         ResultCode::Corrupt, 0},
+         ResultCode::Corrupt, 0, "The PNG library reports: "},
         {"image data too short", PngBytes().header(1, 2, 8, 2).imageData({pixel}).end().bytes, ResultCode::Corrupt, 0},
         {"more image data than rows", PngBytes().header(1, 1, 8, 2).imageData({pixel, pixel}).end().bytes,
          ResultCode::Ok, 1},
-        {"no IEND", PngBytes().header(1, 1, 8, 2).imageData({pixel}).bytes, ResultCode::Corrupt, 0},
+        {"no IEND", PngBytes().header(1, 1, 8, 2).imageData({pixel}).bytes, ResultCode::Corrupt, 0,
+         "The file ends without its IEND chunk."},
         {"no image data", PngBytes().header(1, 1, 8, 2).end().bytes, ResultCode::Corrupt, 0},
         {"good animation", frames(3, good1, good2).bytes, ResultCode::Ok, 3},
         {"acTL announcing 2^32 - 1 frames", frames(-1, good1, good2).bytes, ResultCode::Ok, 3},
@@ -202,6 +205,9 @@ TEST(PngHostile, NamedCases)
             EXPECT_EQ(r.result, c.result) << c.name;
             EXPECT_EQ(r.frames.size(), c.frames) << c.name;
             EXPECT_TRUE(clean(r)) << c.name;
+            if (c.cause) { // the library's own words are checked only as far as the prefix
+                EXPECT_EQ(r.cause.substr(0, std::string(c.cause).size()), c.cause) << c.name;
+            }
         }
     }
 }

@@ -115,6 +115,7 @@ PngRead readPngBytes(const std::vector<uint8_t>& file, int bufferSize, Callbacks
     job.budget = budget;
     ReadPng(job);
     r.result = job.resultCode;
+    r.cause = job.resultCause;
     r.screenWidth = job.screenWidth;
     r.screenHeight = job.screenHeight;
     r.loopCount = job.loopCount;

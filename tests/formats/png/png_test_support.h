@@ -39,6 +39,7 @@ std::vector<std::vector<uint8_t>> rowsOf(std::initializer_list<std::vector<uint8
 
 struct PngRead {
     ResultCode result = ResultCode::Ok;
+    std::string cause; // the job's resultCause
     int counted = 0;
     int16_t screenWidth = 0;
     int16_t screenHeight = 0;
