@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <signal.h>
 #include <unistd.h>
 
+#include "cli/trash.h"
 #include "core/result_code.h"
 
 namespace quill::cli {
@@ -17,6 +19,8 @@ extern "C" void onInterrupt(int)
     g_interrupted = 1;
     std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends the program at once
 }
+
+extern "C" void onInterruptInWorker(int) { g_interrupted = 1; }
 
 constexpr int kBarWidth = 30;
 
@@ -32,14 +36,26 @@ void CliHost::catchInterrupt()
     std::signal(SIGINT, onInterrupt);
 }
 
+void CliHost::catchInterruptInWorker()
+{
+    struct sigaction action = {};
+    action.sa_handler = onInterruptInWorker;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 void CliHost::appendMessage(const std::string& entry)
 {
-    clearBar();
     const Severity severity = severityOfEntry(entry);
-    const std::string text = entry.empty() ? std::string() : entry.substr(1);
-    const char* label = severity == Severity::Note ? "note: " : severity == Severity::Warning ? "warning: " : "";
     if (severity == Severity::Error)
         errorPosted_ = true;
+    if (keep_ || hold_)
+        kept_.push_back(entry);
+    if (hold_ || (quiet_ && severity == Severity::Note))
+        return;
+    clearBar();
+    const std::string text = entry.empty() ? std::string() : entry.substr(1);
+    const char* label = severity == Severity::Note ? "note: " : severity == Severity::Warning ? "warning: " : "";
     std::fprintf(err_, "quill: %s%s\n", label, text.c_str());
     if (barShown_)
         drawBar();
@@ -49,7 +65,7 @@ void CliHost::showProgress(const std::string& caption)
 {
     caption_ = caption;
     percent_ = 0;
-    barShown_ = barEnabled_;
+    barShown_ = barEnabled_ && !quiet_ && !hold_;
     drawBar();
 }
 
@@ -95,10 +111,10 @@ bool CliHost::pumpEvents() { return g_interrupted != 0; }
 
 bool CliHost::editOptions(OptionsPrompt& prompt)
 {
-    prompt.load(settings_);
+    prompt.load(settings());
     if (auto it = answers_.find(prompt.title()); it != answers_.end()) {
         it->second(prompt);
-        prompt.store(settings_);
+        prompt.store(settings());
     }
     return true;
 }
@@ -109,6 +125,8 @@ MessageBoxAnswer CliHost::messageBox(const std::string& caption, const std::stri
     std::fprintf(err_, "quill: %s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Ok;
 }
+
+bool CliHost::moveToTrash(const std::filesystem::path& path) { return moveFileToTrash(path); }
 
 void CliHost::answerOptions(const std::string& title, std::function<void(OptionsPrompt&)> answer)
 {

@@ -3,14 +3,13 @@
 #include <array>
 #include <optional>
 
-#include "edit/conversion_commands.h"
-#include "edit/image_commands.h"
+#include "edit/command_options.h"
 #include "formats/palette/palette_file.h"
 
 namespace quill::cli {
 
 const char* const kColorFlagsHelp =
-    "Colour mode:\n"
+    "\nColour mode:\n"
     "  --mode gray|bitmap|indexed|rgb   convert every frame to this mode\n"
     "  --bitmap-method threshold|diffusion|pattern   (bitmap; default diffusion)\n"
     "  --threshold N                    bitmap level 1..254, higher is darker (default 128)\n"
@@ -56,6 +55,29 @@ constexpr std::array<Choice<DitherKind>, 3> kDithers{
     {{"none", DitherKind::None}, {"diffusion", DitherKind::Diffusion}, {"pattern", DitherKind::Pattern}}};
 
 } // namespace
+
+ColorModeFlags colorFlagsFrom(SettingsStore& settings)
+{
+    ColorModeFlags flags;
+    edit::BitmapOptionsPrompt bitmap;
+    bitmap.load(settings);
+    flags.bitmap = bitmap.options;
+    edit::IndexedOptionsPrompt indexed;
+    indexed.load(settings);
+    flags.indexed = indexed.options;
+    return flags;
+}
+
+ColorMode colorModeOf(batch::ColorModeChoice choice)
+{
+    switch (choice) {
+    case batch::ColorModeChoice::Bitmap: return ColorMode::Bitmap;
+    case batch::ColorModeChoice::IndexedColor: return ColorMode::Indexed;
+    case batch::ColorModeChoice::Grayscale: return ColorMode::Gray;
+    case batch::ColorModeChoice::FullColor: return ColorMode::Rgb;
+    }
+    return ColorMode::Keep;
+}
 
 FlagResult takeColorFlag(std::string_view flag, ArgReader& args, ColorModeFlags& out, std::string& error)
 {
@@ -142,6 +164,11 @@ bool finishColorFlags(ColorModeFlags& flags, std::string& error)
         error = "--dither pattern needs --palette uniform or web";
         return false;
     }
+    if (kind == PaletteKind::FromFile && flags.paletteFile.empty()) {
+        // A stored choice (--use-settings): the desktop asks for the file each time.
+        error = "the stored palette is a file chosen each time: give --palette FILE.pal";
+        return false;
+    }
     if (kind == PaletteKind::FromFile && flags.colorsGiven) {
         error = "--colors does not go with a palette file: the file sets the colours";
         return false;
@@ -150,36 +177,41 @@ bool finishColorFlags(ColorModeFlags& flags, std::string& error)
     return true;
 }
 
+std::optional<batch::ColorModeChange> colorModeChange(const ColorModeFlags& flags)
+{
+    batch::ColorModeChange change;
+    switch (flags.mode) {
+    case ColorMode::Keep: return std::nullopt;
+    case ColorMode::Gray: change.mode = batch::ColorModeChoice::Grayscale; break;
+    case ColorMode::Rgb: change.mode = batch::ColorModeChoice::FullColor; break;
+    case ColorMode::Bitmap: change.mode = batch::ColorModeChoice::Bitmap; break;
+    case ColorMode::Indexed: change.mode = batch::ColorModeChoice::IndexedColor; break;
+    }
+    change.bitmap = flags.bitmap;
+    change.indexed = flags.indexed;
+    return change;
+}
+
+ResultCode readColorPalette(const ColorModeFlags& flags, std::optional<batch::ColorModeChange>& change)
+{
+    if (!change || change->mode != batch::ColorModeChoice::IndexedColor ||
+        flags.indexed.palette != PaletteKind::FromFile)
+        return ResultCode::Ok;
+    PaletteTable palette;
+    if (!readPaletteFile(flags.paletteFile, palette)) {
+        postMessage(Severity::Error, "Cannot read the palette file \"" + flags.paletteFile.string() + "\".");
+        return ResultCode::Reported;
+    }
+    change->filePalette = palette;
+    return ResultCode::Ok;
+}
+
 ResultCode applyColorMode(AnimatedDocument& document, const ColorModeFlags& flags, const Callbacks& callbacks)
 {
-    const edit::FrameScope every = edit::FrameScope::all();
-    edit::CommandResult result;
-    switch (flags.mode) {
-    case ColorMode::Keep: return ResultCode::Ok;
-    case ColorMode::Gray: result = edit::runImageCommand(document, edit::grayscaleCommand(), every, callbacks); break;
-    case ColorMode::Rgb: result = edit::runImageCommand(document, edit::fullColorCommand(), every, callbacks); break;
-    case ColorMode::Bitmap:
-        result = edit::runFrameCommand(document, edit::bitmapCommand(flags.bitmap), every, callbacks);
-        break;
-    case ColorMode::Indexed: {
-        std::optional<PaletteTable> filePalette;
-        if (flags.indexed.palette == PaletteKind::FromFile) {
-            filePalette.emplace();
-            if (!readPaletteFile(flags.paletteFile, *filePalette)) {
-                postMessage(Severity::Error, "Cannot read the palette file \"" + flags.paletteFile.string() + "\".");
-                return ResultCode::Reported;
-            }
-        }
-        result = edit::runFrameCommand(document, edit::indexedColorCommand(flags.indexed, std::move(filePalette)),
-                                       every, callbacks);
-        break;
-    }
-    }
-    // The bitmap and indexed conversions have posted their failure already.
-    const bool reported = flags.mode == ColorMode::Bitmap || flags.mode == ColorMode::Indexed;
-    if (reported && !result && result.code != ResultCode::Aborted)
-        return ResultCode::Reported;
-    return result.code;
+    auto change = colorModeChange(flags);
+    if (const ResultCode rc = readColorPalette(flags, change); !succeeded(rc))
+        return rc;
+    return change ? batch::changeColorMode(document, *change, callbacks) : ResultCode::Ok;
 }
 
 } // namespace quill::cli

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "formats/document_io.h"
 
 namespace quill::cli {
 
@@ -28,9 +29,32 @@ int saveExitCodeFor(ResultCode code, const std::filesystem::path& file, std::str
     return exitCodeFor(code, file, cause);
 }
 
+int saveDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite)
+{
+    ImageFileRequest request;
+    request.fileName = output;
+    request.callbacks = appProgress().callbacks();
+    request.frames = document.frames();
+    request.screenWidth = document.screenWidth();
+    request.screenHeight = document.screenHeight();
+    request.loopCount = document.loopCount();
+    const ResultCode rc =
+        writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    return saveExitCodeFor(rc, output, request.failureCause);
+}
+
 int usageError(const std::string& message, const std::string& usage)
 {
-    std::fprintf(stderr, "quill: %s\n\n%s", message.c_str(), usage.c_str());
+    // The error stays in sight: the usage lines only (up to the first blank
+    // line), and where the rest is.
+    const size_t blank = usage.find("\n\n");
+    const std::string lines = usage.substr(0, blank == std::string::npos ? usage.size() : blank + 1);
+    // "usage: quill convert ..." names the command.
+    std::string command;
+    if (const std::string prefix = "usage: quill "; lines.rfind(prefix, 0) == 0)
+        command = lines.substr(prefix.size(), lines.find_first_of(" \n", prefix.size()) - prefix.size());
+    std::fprintf(stderr, "quill: %s\n%sRun 'quill %s--help' for the options and examples.\n", message.c_str(),
+                 lines.c_str(), command.empty() ? "" : (command + " ").c_str());
     return kExitUsage;
 }
 

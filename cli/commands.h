@@ -7,6 +7,7 @@
 
 #include "cli/arg_reader.h"
 #include "cli/cli_host.h"
+#include "core/animated_document.h"
 #include "core/result_code.h"
 
 namespace quill::cli {
@@ -30,6 +31,8 @@ int runInfo(ArgReader& args, CliHost& host);
 std::string infoUsage();
 int runEdit(ArgReader& args, CliHost& host);
 std::string editUsage();
+int runImport(ArgReader& args, CliHost& host);
+std::string importUsage();
 int runOptimize(ArgReader& args, CliHost& host);
 std::string optimizeUsage();
 int runRender(ArgReader& args, CliHost& host);
@@ -42,7 +45,12 @@ int exitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_
 // exitCodeFor after a save: a target refused because it exists (no
 // --overwrite) is reported with a hint at that flag.
 int saveExitCodeFor(ResultCode code, const std::filesystem::path& file, std::string_view cause = {});
-// Prints "quill: message" and the command's usage; returns kExitUsage.
+// Writes the document's frames, screen and loop count to the file (under the
+// caption "Saving <file name>"), an existing file refused unless overwrite
+// is set; returns the exit code (a failure reported with its cause).
+int saveDocument(const AnimatedDocument& document, const std::filesystem::path& output, bool overwrite);
+// Prints "quill: message", the command's usage lines and where its help is;
+// returns kExitUsage.
 int usageError(const std::string& message, const std::string& usage);
 
 } // namespace quill::cli

@@ -25,7 +25,10 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
                                "Options:\n"
                                "  -o, --output FILE  the file to write\n"
                                "  --overwrite        replace OUTPUT when it exists (else refuse)\n"
-                               "\n";
+                               "\n"
+                               "Examples:\n"
+                               "  quill edit photo.jpg -o small.jpg --resize 50%\n"
+                               "  quill edit anim.gif -o wide.gif --resize 800x --frames 0 --flip h\n";
 
 } // namespace
 
@@ -113,15 +116,9 @@ int runEdit(ArgReader& args, CliHost& host)
         return kExitFailed;
     }
 
-    request.fileName = output.file;
-    request.frames = document.frames();
-    request.screenWidth = document.screenWidth();
-    request.screenHeight = document.screenHeight();
-    request.loopCount = document.loopCount();
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
     host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
-    rc = writeImageFileWithCaption(request, output.mode());
-    return saveExitCodeFor(rc, output.file, request.failureCause);
+    return saveDocument(document, output.file, output.overwrite);
 }
 
 } // namespace quill::cli

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "cli/animation_words.h"
 #include "edit/frame_commands.h"
 #include "edit/geometry_commands.h"
 #include "edit/image_commands.h"
@@ -18,17 +19,23 @@
 
 namespace quill::cli {
 
+// The resampling of a --resize without --method, for the pictures that take
+// a filter: point sampling makes photographs look broken.
+constexpr ResampleMethod kDefaultFilteredMethod = ResampleMethod::Natural;
+
 const char* const kEditFlagsHelp =
-    "Edit operations, applied in the order given:\n"
+    "\nEdit operations, applied in the order given:\n"
     "  --frames LIST         the frames the operations that follow work on, numbered\n"
     "                        from 0 (e.g. 0,2-4); every frame until the first --frames.\n"
     "                        On every frame the animation resizes, turns and flips\n"
     "                        as a whole; on chosen frames, or while a selection\n"
     "                        floats, each image (or selection) in its own place\n"
-    "  --resize WxH          scale to W x H pixels (the whole animation scales along)\n"
-    "  --method M            resampling of the preceding --resize: nearest (default),\n"
-    "                        linear, bilinear, bicubic, lanczos (24-bit and gray only)\n"
-    "  --canvas WxH|fit      set the canvas size, or fit it to the frames\n"
+    "  --resize SIZE         scale to SIZE: WxH, Wx or xH (the other side keeps the\n"
+    "                        aspect ratio) or P% (the whole animation scales along)\n"
+    "  --method M            resampling of the preceding --resize: nearest, linear,\n"
+    "                        bilinear, bicubic or lanczos (24-bit and gray only); without\n"
+    "                        it lanczos for 24-bit and gray, nearest for indexed colour\n"
+    "  --canvas SIZE|fit     set the canvas size (as --resize), or fit it to the frames\n"
     "  --rotate DEG          rotate clockwise (negative: counter-clockwise)\n"
     "  --flip h|v            mirror horizontally or vertically\n"
     "  --filter F            blur, blur-more, sharpen or sharpen-more (24-bit and gray)\n"
@@ -77,21 +84,42 @@ std::string joined(std::string_view flag, std::string_view value)
     return std::string(flag) + " " + std::string(value);
 }
 
-// "WxH" with each side in 1 .. maxSide.
-bool parseSize(std::string_view flag, std::string_view text, int maxSide, int& width, int& height, std::string& error)
+// "WxH", "Wx" or "xH" (each side 1 .. maxSide; the missing one keeps the
+// aspect ratio), or "P%" (above 0, up to 10000).
+bool parseSize(std::string_view flag, std::string_view text, int maxSide, edit::SizeSpec& size, std::string& error)
 {
-    const size_t x = text.find('x');
-    if (x != std::string_view::npos) {
-        const auto w = ArgReader::parseInt(text.substr(0, x));
-        const auto h = ArgReader::parseInt(text.substr(x + 1));
-        if (w && h && *w >= 1 && *h >= 1 && *w <= maxSide && *h <= maxSide) {
-            width = *w;
-            height = *h;
+    using Kind = edit::SizeSpec::Kind;
+    const auto sideOf = [maxSide](std::string_view digits) -> std::optional<int> {
+        const auto n = ArgReader::parseInt(digits);
+        return n && *n >= 1 && *n <= maxSide ? n : std::nullopt;
+    };
+    if (!text.empty() && text.back() == '%') {
+        const std::string number(text.substr(0, text.size() - 1));
+        char* end = nullptr;
+        const double percent = number.empty() ? 0 : std::strtod(number.c_str(), &end);
+        if (end && *end == '\0' && percent > 0 && percent <= 10000) {
+            size.kind = Kind::Percent;
+            size.percent = percent;
+            return true;
+        }
+    } else if (const size_t x = text.find('x'); x != std::string_view::npos) {
+        const std::string_view w = text.substr(0, x), h = text.substr(x + 1);
+        const auto width = sideOf(w), height = sideOf(h);
+        if (width && height) {
+            size = {Kind::Exact, *width, *height};
+            return true;
+        }
+        if (width && h.empty()) {
+            size = {Kind::Width, *width, 0};
+            return true;
+        }
+        if (height && w.empty()) {
+            size = {Kind::Height, 0, *height};
             return true;
         }
     }
-    error = std::string(flag) + " takes WIDTHxHEIGHT, each from 1 to " + std::to_string(maxSide) + ", not '" +
-            std::string(text) + "'";
+    error = std::string(flag) + " takes WIDTHxHEIGHT, WIDTHx or xHEIGHT (each from 1 to " + std::to_string(maxSide) +
+            ") or a percentage such as 50%, not '" + std::string(text) + "'";
     return false;
 }
 
@@ -155,7 +183,7 @@ using FlagParser = Parsed (*)(std::string_view flag, ArgReader& args, EditFlags&
 Parsed takeResize(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& op, std::string& error)
 {
     const auto v = args.value(flag, error);
-    if (!v || !parseSize(flag, *v, RasterImage::kMaxSide, op.width, op.height, error))
+    if (!v || !parseSize(flag, *v, RasterImage::kMaxSide, op.size, error))
         return Parsed::Error;
     op.kind = EditKind::Resize;
     op.flag = joined(flag, *v);
@@ -175,7 +203,7 @@ Parsed takeCanvas(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op
     op.kind = EditKind::Canvas;
     op.flag = joined(flag, *v);
     op.fit = *v == "fit";
-    if (!op.fit && !parseSize(flag, *v, CanvasRequest::kMaxSide, op.width, op.height, error))
+    if (!op.fit && !parseSize(flag, *v, CanvasRequest::kMaxSide, op.size, error))
         return Parsed::Error;
     return Parsed::NewOp;
 }
@@ -294,24 +322,18 @@ Parsed takeTransparency(std::string_view flag, ArgReader& args, EditFlags&, Edit
     return Parsed::NewOp;
 }
 
-// The loop vocabulary: forever, none, or N >= 1 repetitions; 0 is how the
-// GIF loop record writes forever.
+// The loop vocabulary (cli/animation_words.h).
 Parsed takeLoop(std::string_view flag, ArgReader& args, EditFlags&, EditOp& op, std::string& error)
 {
     const auto v = args.value(flag, error);
     if (!v)
         return Parsed::Error;
-    const auto n = ArgReader::parseInt(*v);
-    if (*v == "forever" || (n && *n == 0)) {
-        op.loopCount = edit::kLoopForever;
-    } else if (*v == "none") {
-        op.loopCount = edit::kNoLoop;
-    } else if (n && *n >= 1 && *n <= INT16_MAX) {
-        op.loopCount = *n;
-    } else {
-        error = "--loop takes forever, none or a count from 1 to 32767, not '" + std::string(*v) + "'";
+    const auto loopCount = parseLoopCount(*v);
+    if (!loopCount) {
+        error = loopCountError(flag, *v);
         return Parsed::Error;
     }
+    op.loopCount = *loopCount;
     op.kind = EditKind::Loop;
     op.flag = joined(flag, *v);
     return Parsed::NewOp;
@@ -697,9 +719,16 @@ edit::CommandResult runOp(AnimatedDocument& document, const EditOp& op, const Ca
         return edit::runImageCommand(document, command, scope, callbacks);
     };
     switch (op.kind) {
-    case EditKind::Resize: return run(edit::resizeCommand({op.width, op.height, op.method}));
-    case EditKind::Canvas:
-        return edit::changeCanvas(document, op.fit ? CanvasRequest::fit() : CanvasRequest::typed(op.width, op.height));
+    case EditKind::Resize: {
+        // Without --method: filtered where the picture takes it, points elsewhere.
+        edit::ResizeParams params;
+        params.size = op.size;
+        params.method = op.methodGiven ? op.method : kDefaultFilteredMethod;
+        params.nearestWhereNotFiltered = !op.methodGiven;
+        return run(edit::resizeCommand(params));
+    }
+    case EditKind::Canvas: return op.fit ? edit::changeCanvas(document, CanvasRequest::fit())
+                                         : edit::changeCanvas(document, op.size);
     case EditKind::Rotate: return run(edit::rotateCommand(op.degrees));
     case EditKind::Flip: return run(edit::flipCommand(op.axes));
     case EditKind::Filter: return run(edit::filterCommand(KernelFilter(op.filter)));

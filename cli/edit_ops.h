@@ -15,6 +15,7 @@
 #include "core/animated_document.h"
 #include "core/progress.h"
 #include "core/result_code.h"
+#include "edit/geometry_commands.h"
 #include "processing/drop_shadow.h"
 #include "processing/resample.h"
 #include "processing/selection_ops.h"
@@ -54,9 +55,8 @@ struct EditOp {
     EditKind kind = EditKind::Resize;
     std::string flag;                       // as typed, for messages ("--rotate 30")
     std::optional<std::vector<int>> frames; // from the last --frames; none: every frame
-    int width = 0;                          // Resize, Canvas (typed size)
-    int height = 0;
-    ResampleMethod method = ResampleMethod::Nearest; // Resize
+    edit::SizeSpec size;                    // Resize, Canvas (typed size)
+    ResampleMethod method = ResampleMethod::Nearest; // Resize, with methodGiven
     bool methodGiven = false;
     bool fit = false; // Canvas: fit the frames instead of a typed size
     int degrees = 0;  // Rotate, clockwise

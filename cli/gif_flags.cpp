@@ -2,7 +2,7 @@
 
 namespace quill::cli {
 
-const char* const kGifFlagsHelp = "GIF output:\n"
+const char* const kGifFlagsHelp = "\nGIF output:\n"
                                   "  --gif87a, --gif89a     file version (default GIF89a; GIF87a keeps no delays,\n"
                                   "                         disposal, transparency, loop count or icon)\n"
                                   "  --interlace            write interlaced images\n"

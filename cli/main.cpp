@@ -1,8 +1,11 @@
 // quill: the command line of Quillonaire.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/desktop_settings.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ const Command kCommands[] = {
     {"convert", runConvert, "convert an image file to another format", convertUsage},
     {"info", runInfo, "describe image files: format, screen, frames", infoUsage},
     {"edit", runEdit, "resize, rotate, flip, filter or adjust every frame", editUsage},
+    {"import", runImport, "make one animation of a sequence of image files", importUsage},
     {"optimize", runOptimize, "make an animation smaller without changing what it shows", optimizeUsage},
     {"render", runRender, "write what the desktop view shows of a frame at a zoom", renderUsage},
 };
@@ -35,8 +39,39 @@ void printUsage(std::FILE* out)
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fputs("\n"
                "  --help     print this help\n"
-               "  --version  print the program version\n",
+               "  --version  print the program version\n"
+               "\n"
+               "Every command also takes:\n"
+               "  --quiet         no notes and no progress bar (warnings and errors still show)\n"
+               "  --use-settings  start from the desktop program's stored choices (export,\n"
+               "                  colour and batch options) instead of the built-in\n"
+               "                  defaults; flags still decide; nothing is stored\n"
+               "\n"
+               "Exit status: 0 done, 1 a file failed (the others were still done), 2 a usage\n"
+               "error (nothing done), 130 interrupted by Ctrl+C (no partial file left).\n",
                out);
+}
+
+// The options every command takes, taken out of the command's arguments.
+struct CommonOptions {
+    bool quiet = false;
+    bool useSettings = false;
+    std::vector<std::string> rest;
+};
+
+CommonOptions commonOptions(int argc, char** argv)
+{
+    CommonOptions options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--quiet" || arg == "-q")
+            options.quiet = true;
+        else if (arg == "--use-settings")
+            options.useSettings = true;
+        else
+            options.rest.emplace_back(arg);
+    }
+    return options;
 }
 
 bool asksForHelp(int argc, char** argv)
@@ -73,10 +108,22 @@ int main(int argc, char** argv)
             std::fputs(command.usage().c_str(), stdout);
             return kExitOk;
         }
+        CommonOptions options = commonOptions(argc, argv);
         CliHost host;
+        host.setQuiet(options.quiet);
+        if (options.useSettings) {
+            std::string why;
+            auto stored = openDesktopSettings(why);
+            if (!stored) {
+                std::fprintf(stderr, "quill: --use-settings: the desktop program's settings cannot be read: %s\n",
+                             why.c_str());
+                return kExitUsage;
+            }
+            host.useStoredSettings(std::move(stored));
+        }
         quill::ScopedHost scope(host);
         host.catchInterrupt();
-        ArgReader args(argc, argv, 2);
+        ArgReader args(std::move(options.rest));
         return command.run(args, host);
     }
     std::fprintf(stderr, "quill: unknown command '%s'\n\n", argv[1]);

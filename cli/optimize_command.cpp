@@ -36,8 +36,7 @@ constexpr const char* kUsage = "usage: quill optimize INPUT -o OUTPUT [options]\
                                "\n"
                                "Examples:\n"
                                "  quill optimize clip.gif -o small.gif\n"
-                               "  quill optimize clip.gif -o small.gif --global-palette --colors 64 --dither none\n"
-                               "\n";
+                               "  quill optimize clip.gif -o small.gif --global-palette --colors 64 --dither none\n";
 
 std::optional<OptimizeMethod> methodNamed(std::string_view name)
 {
@@ -63,7 +62,7 @@ int runOptimize(ArgReader& args, CliHost& host)
     OutputFlags output;
     OptimizeMethod method = OptimizeMethod::FrameDifferencing;
     bool globalPalette = false;
-    ColorModeFlags palette;
+    ColorModeFlags palette = colorFlagsFrom(host.settings());
     GifFlags gif;
     ReadFlags reading;
     std::string error;

@@ -107,6 +107,13 @@ inline constexpr IntSetting kResizeMethod{"Resize Options", "Interpolation Metho
 inline constexpr IntSetting kResizeKeepAspect{"Resize Options", "Maintain AspectRatio", 1};
 inline constexpr IntSetting kRotateDirection{"Rotate", "Direction", 1};
 inline constexpr IntSetting kRotateAngle{"Rotate", "Angle", 0};
+// Batch conversion ("Common Directory" defaults to the current folder)
+inline constexpr IntSetting kBatchFormat{"Batch Conversion", "Format", 0};
+inline constexpr IntSetting kBatchDestination{"Batch Conversion", "Destination", 2};
+inline constexpr IntSetting kBatchMoveOriginal{"Batch Conversion", "Move Original", 0};
+inline constexpr IntSetting kBatchChangeColorMode{"Batch Conversion", "Change Color Mode", 0};
+inline constexpr IntSetting kBatchColorMode{"Batch Conversion", "Color Mode", 0};
+inline constexpr StringSetting kBatchCommonDirectory{"Batch Conversion", "Common Directory"};
 // Text, drop shadow, frame optimization
 inline constexpr StringSetting kTextText{"Add Text Dialog", "Text"};
 inline constexpr StringSetting kTextFontName{"Add Text Dialog", "Font name"};

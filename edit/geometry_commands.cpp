@@ -26,22 +26,37 @@ ImageResult resized(const RasterImage& image, int width, int height, ResampleMet
                                              : ResizeFiltered(image, width, height, method, callbacks);
 }
 
+// The method a target is resized with.
+ResampleMethod methodFor(const ResizeParams& params, const RasterImage& image)
+{
+    return params.nearestWhereNotFiltered && !acceptsFilteredResize(image) ? ResampleMethod::Nearest : params.method;
+}
+
+// The new size of something of the given size: the typed one, or the one the
+// size rule gives for it.
+Size newSize(const ResizeParams& params, int width, int height)
+{
+    if (!params.size)
+        return {params.width, params.height};
+    const SizeSpec::Size size = params.size->of(width, height, RasterImage::kMaxSide);
+    return {size.width, size.height};
+}
+
 // Resizing the animation: every frame scales with the screen, so a frame
 // covering the whole screen becomes exactly the new size.
 std::shared_ptr<const AnimationGeometry> scaleAnimation(const ResizeParams& params)
 {
     auto g = std::make_shared<AnimationGeometry>();
-    g->screen = [params](Size) { return Size{params.width, params.height}; };
-    g->routine = [params](const RasterImage& image, Size before, Size, const Callbacks& callbacks) {
+    g->screen = [params](Size before) { return newSize(params, before.width, before.height); };
+    g->routine = [params](const RasterImage& image, Size before, Size after, const Callbacks& callbacks) {
         const int64_t sw = std::max(1, before.width), sh = std::max(1, before.height);
-        const int w = int(std::clamp<int64_t>(int64_t(image.width()) * params.width / sw, 1, RasterImage::kMaxSide));
-        const int h = int(std::clamp<int64_t>(int64_t(image.height()) * params.height / sh, 1, RasterImage::kMaxSide));
-        return resized(image, w, h, params.method, callbacks);
+        const int w = int(std::clamp<int64_t>(int64_t(image.width()) * after.width / sw, 1, RasterImage::kMaxSide));
+        const int h = int(std::clamp<int64_t>(int64_t(image.height()) * after.height / sh, 1, RasterImage::kMaxSide));
+        return resized(image, w, h, methodFor(params, image), callbacks);
     };
-    g->place = [params](const Frame& frame, const RasterImage&, const RasterImage&, Size before, Size) {
+    g->place = [](const Frame& frame, const RasterImage&, const RasterImage&, Size before, Size after) {
         const int64_t sw = std::max(1, before.width), sh = std::max(1, before.height);
-        return Point{floorDiv(int64_t(frame.left) * params.width, sw),
-                     floorDiv(int64_t(frame.top) * params.height, sh)};
+        return Point{floorDiv(int64_t(frame.left) * after.width, sw), floorDiv(int64_t(frame.top) * after.height, sh)};
     };
     g->placeUnchanged = true;
     return g;
@@ -129,17 +144,33 @@ std::shared_ptr<const AnimationGeometry> mirrorAnimation(int axes)
 
 } // namespace
 
+SizeSpec::Size SizeSpec::of(int fromWidth, int fromHeight, int maxSide) const
+{
+    const auto side = [maxSide](double value) {
+        return int(std::clamp<double>(std::floor(value + 0.5), 1.0, double(maxSide)));
+    };
+    const double w = std::max(1, fromWidth), h = std::max(1, fromHeight);
+    switch (kind) {
+    case Kind::Exact: return {side(width), side(height)};
+    case Kind::Width: return {side(width), side(h * width / w)};
+    case Kind::Height: return {side(w * height / h), side(height)};
+    case Kind::Percent: return {side(w * percent / 100), side(h * percent / 100)};
+    }
+    return {fromWidth, fromHeight};
+}
+
 ImageCommand resizeCommand(const ResizeParams& params)
 {
     ImageCommand c;
     c.undoName = "Image Size Change";
     c.caption = "Resizing image...";
-    if (params.method != ResampleMethod::Nearest) {
+    if (params.method != ResampleMethod::Nearest && !params.nearestWhereNotFiltered) {
         c.accepts = acceptsFilteredResize;
         c.refusal = "filtered resizing needs a 24-bit or grayscale image";
     }
     c.routine = [params](const RasterImage& image, const Callbacks& callbacks) {
-        return resized(image, params.width, params.height, params.method, callbacks);
+        const Size size = newSize(params, image.width(), image.height());
+        return resized(image, size.width, size.height, methodFor(params, image), callbacks);
     };
     c.animation = scaleAnimation(params);
     return c;
@@ -193,6 +224,12 @@ CommandResult changeCanvas(AnimatedDocument& document, const CanvasRequest& requ
     next.screenHeight = int16_t(change.height);
     run.commit("Canvas Size Change", DocumentChange::Positions | DocumentChange::Selection);
     return CommandResult::done();
+}
+
+CommandResult changeCanvas(AnimatedDocument& document, const SizeSpec& size)
+{
+    const SizeSpec::Size canvas = size.of(document.screenWidth(), document.screenHeight(), CanvasRequest::kMaxSide);
+    return changeCanvas(document, CanvasRequest::typed(canvas.width, canvas.height));
 }
 
 } // namespace quill::edit

@@ -9,6 +9,7 @@
 // go about the screen's centre, and the screen turns along.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "edit/command_result.h"
@@ -18,6 +19,24 @@
 
 namespace quill::edit {
 
+// A size the way the command line writes it, taken from the size it
+// changes: WxH as it is, "Wx" or "xH" with the other side keeping the aspect
+// ratio, "P%" of both sides. Sides are rounded to the nearest whole pixel
+// (halves up) and kept within 1 .. maxSide.
+struct SizeSpec {
+    enum class Kind { Exact, Width, Height, Percent };
+    Kind kind = Kind::Exact;
+    int width = 0;  // Exact, Width
+    int height = 0; // Exact, Height
+    double percent = 100;
+
+    struct Size {
+        int width;
+        int height;
+    };
+    Size of(int fromWidth, int fromHeight, int maxSide) const;
+};
+
 // What the Resize image dialog returns. On one target: its new size; on the
 // whole animation: the new screen size. Nearest samples points (any mode);
 // the filtered methods need 24-bit or gray targets.
@@ -25,6 +44,12 @@ struct ResizeParams {
     int width = 0;
     int height = 0;
     ResampleMethod method = ResampleMethod::Nearest;
+    // When set, the new size follows from each target's own size (on the
+    // whole animation, from the screen's) instead of width and height.
+    std::optional<SizeSpec> size = std::nullopt;
+    // A filtered method point-samples the targets it does not take (indexed
+    // colour, bitmaps) instead of refusing them.
+    bool nearestWhereNotFiltered = false;
 };
 
 // "Image...": "Image Size Change", caption "Resizing image..."; nothing
@@ -46,5 +71,7 @@ std::string rotateUndoName(int degrees);
 // while a frame is busy, and when the canvas would exceed 32767 x 32767 or a
 // position the 16-bit range.
 CommandResult changeCanvas(AnimatedDocument& document, const CanvasRequest& request);
+// The same with the size taken from the screen's ("50%", "800x").
+CommandResult changeCanvas(AnimatedDocument& document, const SizeSpec& size);
 
 } // namespace quill::edit

@@ -1,6 +1,7 @@
 #include "formats/atomic_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -117,7 +118,7 @@ ResultCode AtomicFileWriter::open(const std::filesystem::path& target)
     return ResultCode::Ok;
 }
 
-ResultCode AtomicFileWriter::commit()
+ResultCode AtomicFileWriter::commit(bool replaceExisting)
 {
     if (temporary_.empty() || !stream_.isOpen())
         return ResultCode::Internal;
@@ -139,10 +140,42 @@ ResultCode AtomicFileWriter::commit()
         if (::chmod(temporary_.c_str(), st.st_mode & 07777) != 0)
             return fail(systemReason(errno) + ".");
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (!replaceExisting && !renameNoReplace(temporary_, target_)) {
+        if (errno != EEXIST)
+            return fail(systemReason(errno) + ".");
+        discard();
+        return ResultCode::Exists;
+    }
+    if (replaceExisting && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail(systemReason(errno) + ".");
     temporary_.clear();
     return ResultCode::Ok;
+}
+
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0)
+            return true;
+        const int saved = errno;
+        ::unlink(to.c_str());
+        errno = saved;
+        return false;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    // Neither: look, then rename (another program may still come between).
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 void AtomicFileWriter::discard()

@@ -40,8 +40,10 @@ public:
 
     // Renames the temporary file over the target, first flushing it to the
     // disk when the target exists. A write error the stream recorded fails
-    // the commit.
-    ResultCode commit();
+    // the commit. Unless existing files are replaced, a target that appeared
+    // meanwhile (another program writing the same name) fails it with Exists
+    // and is left as it is.
+    ResultCode commit(bool replaceExisting = true);
     // Closes and removes the temporary file; the target is not touched.
     void discard();
 
@@ -56,6 +58,10 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };
+
+// Renames `from` to `to` unless `to` exists (a file, a folder, a link):
+// false then, or when the rename fails, with errno saying why.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Flushes a written file and its folder entry to the disk: call it before
 // removing or trashing an original that the file replaces under another

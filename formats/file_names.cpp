@@ -82,16 +82,22 @@ bool nameIsTaken(const std::filesystem::path& path)
     return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
-std::optional<std::filesystem::path> unusedFileName(const std::filesystem::path& path)
+std::optional<std::filesystem::path> unusedFileName(const std::filesystem::path& path,
+                                                    const std::function<bool(const std::filesystem::path&)>& taken)
 {
     for (int n = 1; n <= 1000000; ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%d", n);
         auto candidate = insertBeforeExtension(path, suffix);
-        if (!nameIsTaken(candidate))
+        if (!taken(candidate))
             return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> unusedFileName(const std::filesystem::path& path)
+{
+    return unusedFileName(path, nameIsTaken);
 }
 
 } // namespace quill

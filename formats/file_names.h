@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "formats/format_table.h"
@@ -29,6 +30,10 @@ std::filesystem::path numberedFileName(const std::filesystem::path& path, int nu
 // The first of "a-1.bmp", "a-2.bmp", ... (the suffix inserted like a frame
 // number) that does not exist yet; none when even a million are taken.
 std::optional<std::filesystem::path> unusedFileName(const std::filesystem::path& path);
+// The same, with `taken` saying which names are taken (a batch adds the
+// names it has already given out to those on the disk).
+std::optional<std::filesystem::path> unusedFileName(const std::filesystem::path& path,
+                                                    const std::function<bool(const std::filesystem::path&)>& taken);
 
 // Whether anything (a file, a folder, even a dangling symbolic link) has that name.
 bool nameIsTaken(const std::filesystem::path& path);

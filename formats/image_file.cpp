@@ -24,8 +24,10 @@ bool openForReading(FileStream& stream, const std::filesystem::path& path)
     return false;
 }
 
-// Runs the writer into a temporary file that then replaces the target.
-ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction writer, CodecJob& job)
+// Runs the writer into a temporary file that then takes the target's name
+// (replacing a file of that name only when asked to).
+ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction writer, CodecJob& job,
+                        bool replaceExisting)
 {
     AtomicFileWriter file;
     if (const ResultCode opened = file.open(target); !succeeded(opened))
@@ -36,24 +38,7 @@ ResultCode writeOneFile(const std::filesystem::path& target, CodecFunction write
     job.stream = nullptr;
     if (!succeeded(job.resultCode))
         return job.resultCode; // the temporary file goes with `file`
-    return file.commit();
-}
-
-// The name frame f is written to, after the overwrite rule; Exists when the
-// rule refuses.
-ResultCode targetName(const std::filesystem::path& requested, bool numbered, size_t f, OverwriteMode mode,
-                      std::filesystem::path& target)
-{
-    target = numbered && f > 0 ? numberedFileName(requested, int(f)) : requested;
-    if (!nameIsTaken(target) || mode == OverwriteMode::Replace)
-        return ResultCode::Ok;
-    if (mode == OverwriteMode::NewName) {
-        if (auto unused = unusedFileName(target)) {
-            target = *unused;
-            return ResultCode::Ok;
-        }
-    }
-    return ResultCode::Exists;
+    return file.commit(replaceExisting);
 }
 
 // The format a file is read as: its content's where a signature matches, else
@@ -95,6 +80,17 @@ std::string causeOfFailure(const CodecJob& job)
 }
 
 } // namespace
+
+std::optional<std::filesystem::path> targetFileName(const std::filesystem::path& requested, bool severalFiles,
+                                                    size_t f, OverwriteMode mode, const NameTest& taken)
+{
+    std::filesystem::path target = severalFiles && f > 0 ? numberedFileName(requested, int(f)) : requested;
+    if (!taken(target) || mode == OverwriteMode::Replace)
+        return target;
+    if (mode == OverwriteMode::NewName)
+        return unusedFileName(target, taken);
+    return std::nullopt;
+}
 
 int countImagesInFile(const std::filesystem::path& path)
 {
@@ -173,6 +169,7 @@ ResultCode readImageFile(ImageFileRequest& request)
 
 ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 {
+    request.written.clear();
     request.failureCause.clear();
     if (request.frames.empty())
         return ResultCode::Internal;
@@ -192,10 +189,16 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 
     const bool oneFile = layout == FileLayout::AllFramesInOneFile;
     const size_t fileCount = oneFile ? 1 : request.frames.size();
+    // Names decided for another layout (the options changed since) are not used.
+    const bool planned = !request.targets.empty() && request.targets.size() == fileCount;
     for (size_t f = 0; f < fileCount; ++f) {
-        std::filesystem::path target;
-        if (const ResultCode named = targetName(request.fileName, fileCount > 1, f, mode, target); !succeeded(named))
-            return named;
+        const auto target =
+            planned ? (mode == OverwriteMode::Replace || !nameIsTaken(request.targets[f])
+                           ? std::optional(request.targets[f])
+                           : std::nullopt)
+                    : targetFileName(request.fileName, fileCount > 1, f, mode, nameIsTaken);
+        if (!target)
+            return ResultCode::Exists;
 
         CodecJob job;
         job.callbacks = request.callbacks;
@@ -218,10 +221,12 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
             job.frames = request.frames;
             job.loopCount = request.loopCount;
         }
-        if (const ResultCode written = writeOneFile(target, info.writer, job); !succeeded(written)) {
+        if (const ResultCode written = writeOneFile(*target, info.writer, job, mode == OverwriteMode::Replace);
+            !succeeded(written)) {
             request.failureCause = job.resultCause;
             return written;
         }
+        request.written.push_back(*target);
     }
     return ResultCode::Ok;
 }

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/frame.h"
 #include "core/progress.h"
@@ -28,6 +31,13 @@ struct ImageFileRequest {
     FrameList frames;      // the frames read or to write
     int16_t loopCount = 0; // 0 for formats without animation, -1 loop forever
 
+    // Writing: the names decided before the save (see targetFileName), one
+    // per file it writes; empty (or not one per file): each name is decided
+    // as the file is written.
+    std::vector<std::filesystem::path> targets;
+    // Set by writing: the files written, in frame order (a frame with nothing
+    // on the screen writes none).
+    std::vector<std::filesystem::path> written;
     // Set by reading: the format read. Set by a failed read or write: why it
     // failed, where known, for reportResult's cause (see resultMessage).
     FormatCode format = FormatCode::Unknown;
@@ -39,6 +49,16 @@ enum class OverwriteMode : int {
     Replace = 1, // an existing target is replaced
     NewName = 2, // an existing "a.bmp" makes the save choose "a-1.bmp", "a-2.bmp", ...
 };
+
+// Whether a name counts as taken when a save chooses its names.
+using NameTest = std::function<bool(const std::filesystem::path&)>;
+
+// The name file f of a save goes to: the requested name, or for f > 0 of a
+// save into several files its numbered form ("anim   1.bmp"); then, when
+// that name is taken, Replace keeps it, NewName takes the first free "-N"
+// form ("anim-1.bmp") and Refuse gives none (the save fails with Exists).
+std::optional<std::filesystem::path> targetFileName(const std::filesystem::path& requested, bool severalFiles,
+                                                    size_t f, OverwriteMode mode, const NameTest& taken);
 
 // Images a file holds: 0 for unknown formats (and Photo CD) and files that
 // cannot be opened, the codec's count for multi-image formats, else 1. The
@@ -59,7 +79,9 @@ ResultCode readImageFile(ImageFileRequest& request);
 // frame with nothing on the screen writes no file. Results: Internal (no
 // frames), Aborted, Format, Exists (mode Refuse), Memory, Reported (the file
 // could not be replaced: a message says why), or the codec's result; files
-// already written by earlier frames stay.
+// already written by earlier frames stay. With names decided beforehand
+// (request.targets), file f goes to targets[f] and a name taken meanwhile is
+// replaced only in mode Replace (else Exists).
 ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode);
 
 } // namespace quill

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST_F(Cli, MessagesNameTheCause)
         {{"edit", "6mp.bmp", "-o", out, "--invert", "--max-megapixels", "5"},
          "Not enough memory ! The picture is 3000 x 2000"},
         {{"info", "damaged.jpg"}, "Unknown error ! The JPEG library reports: Bogus marker length."},
-        {{"convert", sample, out},
+        {{"convert", sample, out, "--no-color-conversion"},
          "File format is not supported ! JPEG holds only gray and full-colour pictures: this 8-bit indexed picture "
          "needs colour conversion.",
          2},
@@ -231,13 +232,13 @@ TEST_F(Cli, GifFlagsAndFrameDetails)
 TEST_F(Cli, ConvertToJpegTakesTheJpegFlags)
 {
     const fs::path jpg = dir / "out.jpg";
-    // An indexed picture needs --color-conversion; nothing is written without it.
-    Outcome run = quill(dir, {"convert", sample, jpg.string()});
+    // An indexed picture goes through its palette unless --no-color-conversion
+    // refuses it; nothing is written then.
+    Outcome run = quill(dir, {"convert", sample, jpg.string(), "--no-color-conversion"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not supported"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(jpg));
-    run = quill(dir,
-                {"convert", sample, jpg.string(), "--color-conversion", "--quality", "95", "--progressive", "--icon"});
+    run = quill(dir, {"convert", sample, jpg.string(), "--quality", "95", "--progressive", "--icon"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string bytes = fileText(jpg);
     EXPECT_EQ(bytes.substr(20, 2), "\xFF\xE6");           // the icon segment after JFIF
@@ -434,6 +435,18 @@ TEST_F(Cli, SavesFlushToTheDiskOnlyWhereTheyReplaceAFile)
     EXPECT_EQ(syncsOf(dir, {"convert", anim, out, "--overwrite"}), 4) << "four files replaced";
     EXPECT_EQ(syncsOf(dir, {"convert", sample, (dir / "one.tif").string()}), 0) << "a new file";
     EXPECT_EQ(syncsOf(dir, {"convert", sample, (dir / "one.tif").string(), "--overwrite"}), 1) << "one replaced";
+
+    // Before an original goes into the trash, its converted file and the
+    // file's folder entry are flushed (the trash's own writes come on top).
+    fs::create_directory(dir / "originals");
+    for (const char* name : {"a.bmp", "b.bmp"})
+        fs::copy_file(sample, dir / "originals" / name);
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1), 0);
+    const int trashing = syncsOf(dir, {"convert", (dir / "originals/a.bmp").string(),
+                                       (dir / "originals/b.bmp").string(), "--to", "tif", "--trash-originals"});
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(testing::folderListing(dir / "originals"), (std::vector<std::string>{"a.tif", "b.tif"}));
+    EXPECT_GE(trashing, 4) << "two converted files, each with its folder";
 }
 
 TEST_F(Cli, UsageErrorsAndHelp)
@@ -454,9 +467,12 @@ TEST_F(Cli, UsageErrorsAndHelp)
         {{"convert", "a.bmp", "b.bmp", "--fast"}, 2, "unknown option --fast"},
         {{"info"}, 2, "one or more files"},
         {{"convert", "a.bmp", "b.xyz"}, 1, "a.bmp"},
-        {{"edit", "--help"}, 0, "--resize WxH"},
+        {{"edit", "--help"}, 0, "--resize SIZE"},
+        {{"convert", "--help"}, 0, "Examples:"},
+        {{"import", "--help"}, 0, "usage: quill import"},
         {{"edit", "a.bmp"}, 2, "-o OUTPUT"},
         {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "--rotate takes a whole number"},
+        {{"edit", "a.bmp", "-o", "b.bmp", "--rotate", "left"}, 2, "\nRun 'quill edit --help' for the options"},
     };
     for (const auto& c : cases) {
         const Outcome run = quill(dir, c.args);
@@ -464,6 +480,10 @@ TEST_F(Cli, UsageErrorsAndHelp)
         EXPECT_EQ(run.exitCode, c.exitCode) << shown;
         const std::string& text = c.exitCode == 0 ? run.out : run.err;
         EXPECT_NE(text.find(c.inOutput), std::string::npos) << shown << ": " << text;
+        // A usage error keeps to the error and the usage lines.
+        if (c.exitCode == 2 && !c.args.empty()) {
+            EXPECT_EQ(text.find("Examples:"), std::string::npos) << shown << ": " << text;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/command_options.h"
 #include "formats/palette/palette_file.h"
 #include "processing/fixed_palettes.h"
 #include "tests/cli/take_flags.h"
@@ -31,6 +32,30 @@ TEST(ColorFlags, DefaultsAreTheStoredOptionDefaults)
     EXPECT_EQ(flags.indexed.dither, DitherKind::Diffusion);
     EXPECT_EQ(flags.bitmap.method, BitmapMethod::ErrorDiffusion);
     EXPECT_EQ(flags.bitmap.threshold, 128);
+}
+
+// --use-settings: the flags start from the stored options and go over them.
+TEST(ColorFlags, StartFromStoredOptions)
+{
+    MemorySettings stored;
+    edit::IndexedOptionsPrompt indexed;
+    indexed.options.palette = PaletteKind::FromFile;
+    indexed.options.dither = DitherKind::None;
+    indexed.store(stored);
+    edit::BitmapOptionsPrompt bitmap;
+    bitmap.options.threshold = 90;
+    bitmap.store(stored);
+
+    ColorModeFlags flags = colorFlagsFrom(stored);
+    EXPECT_EQ(flags.bitmap.threshold, 90);
+    // The desktop asks for the palette file each time: the command line needs it named.
+    EXPECT_EQ(parse({"--mode", "indexed"}, flags),
+              "the stored palette is a file chosen each time: give --palette FILE.pal");
+    flags = colorFlagsFrom(stored);
+    ASSERT_EQ(parse({"--mode", "indexed", "--palette", "adaptive", "--colors", "16"}, flags), "");
+    EXPECT_EQ(flags.indexed.palette, PaletteKind::Adaptive);
+    EXPECT_EQ(flags.indexed.colorCount, 16);
+    EXPECT_EQ(flags.indexed.dither, DitherKind::None);
 }
 
 TEST(ColorFlags, ParsesAndSettlesCombinations)

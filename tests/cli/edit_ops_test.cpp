@@ -29,7 +29,7 @@ TEST(EditFlags, ParsesOperationsInOrder)
     const auto& ops = flags.ops;
     ASSERT_EQ(ops.size(), 11u);
     EXPECT_EQ(ops[0].kind, EditKind::Resize);
-    EXPECT_EQ(ops[0].width, 30);
+    EXPECT_EQ(ops[0].size.width, 30);
     EXPECT_EQ(ops[0].method, ResampleMethod::Bicubic);
     EXPECT_EQ(ops[1].degrees, -90);
     EXPECT_EQ(ops[2].axes, flip::kHorizontal);
@@ -43,7 +43,7 @@ TEST(EditFlags, ParsesOperationsInOrder)
     EXPECT_EQ(ops[7].method, ResampleMethod::Natural);
     EXPECT_EQ(ops[7].flag, "--resize 5x5 --method lanczos");
     EXPECT_EQ(ops[8].level, 32);
-    EXPECT_EQ(ops[9].height, 8);
+    EXPECT_EQ(ops[9].size.height, 8);
     EXPECT_EQ(ops[10].kind, EditKind::Invert);
 }
 
@@ -51,6 +51,7 @@ TEST(EditFlags, RefusesMalformedValues)
 {
     const std::vector<std::vector<std::string>> bad = {
         {"--resize", "0x10"},  {"--resize", "10"},     {"--resize", "40000x2"}, {"--canvas", "big"},
+        {"--resize", "x"},     {"--resize", "0%"},     {"--resize", "5x%"},     {"--canvas", "x0"},
         {"--method", "cubic"}, {"--method", "linear"}, {"--flip", "x"},         {"--filter", "soften"},
         {"--emboss", "10"},    {"--emboss", "10,91"},  {"--brightness", "200"}, {"--transparency", "-1"},
         {"--rotate"},          {"--rotate", "ten"},
@@ -66,6 +67,30 @@ TEST(EditFlags, RefusesMalformedValues)
     std::string error;
     ArgReader reader(std::vector<std::string>{});
     EXPECT_EQ(takeEditFlag("--output", reader, flags, error), FlagResult::NotMine);
+}
+
+TEST(EditFlags, SizesAsUsersWriteThem)
+{
+    using Kind = edit::SizeSpec::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        int fromWidth, fromHeight, width, height;
+    } cases[] = {
+        {"30x20", Kind::Exact, 100, 50, 30, 20},   {"800x", Kind::Width, 1600, 901, 800, 451},
+        {"x600", Kind::Height, 1000, 1200, 500, 600}, {"50%", Kind::Percent, 101, 3, 51, 2},
+        {"12.5%", Kind::Percent, 80, 8, 10, 1},    {"1x", Kind::Width, 1000, 10, 1, 1},
+    };
+    for (const auto& c : cases) {
+        EditFlags flags;
+        std::string error;
+        ASSERT_TRUE(parse({"--resize", c.text}, flags, error)) << error;
+        const edit::SizeSpec& size = flags.ops.at(0).size;
+        EXPECT_EQ(size.kind, c.kind) << c.text;
+        const auto got = size.of(c.fromWidth, c.fromHeight, RasterImage::kMaxSide);
+        EXPECT_EQ(got.width, c.width) << c.text;
+        EXPECT_EQ(got.height, c.height) << c.text;
+    }
 }
 
 void load(AnimatedDocument& document, int screenWidth, int screenHeight, FrameList frames)
@@ -201,6 +226,40 @@ TEST(ApplyEdits, RefusesModesNamingTheFrameOfAnAnimation)
     std::string error;
     EXPECT_EQ(applyEdits(still, opsOf({"--filter", "blur"}), {}, error), ResultCode::ColorMode);
     EXPECT_EQ(error, "--filter blur: needs a 24-bit or grayscale image, not 8-bit indexed colour");
+}
+
+TEST(ApplyEdits, RelativeSizesAndTheDefaultResampling)
+{
+    // A 24-bit frame over the screen and an 8-bit indexed one at (20, 10):
+    // half size scales the animation; without --method the photo is filtered
+    // and the indexed frame point-sampled (it keeps its palette).
+    FrameList frames(2);
+    frames[0].image = makePatternImage(40, 20, 24, 1);
+    frames[1].image = makePatternImage(10, 6, 8, 2);
+    frames[1].left = 20;
+    frames[1].top = 10;
+    AnimatedDocument document;
+    load(document, 40, 20, std::move(frames));
+    const ImageRef indexed = document.frames()[1].image;
+    std::string error;
+    ASSERT_EQ(applyEdits(document, opsOf({"--resize", "50%"}), {}, error), ResultCode::Ok) << error;
+    EXPECT_EQ(document.screenWidth(), 20);
+    EXPECT_EQ(document.screenHeight(), 10);
+    const Frame& second = document.frames()[1];
+    EXPECT_EQ(second.left, 10);
+    EXPECT_EQ(second.image->width(), 5);
+    EXPECT_EQ(second.image->bitsPerPixel(), 8);
+    const ImageResult filtered = ResizeFiltered(*makePatternImage(40, 20, 24, 1), 20, 10, ResampleMethod::Natural);
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(testing::toRgb(*document.frames()[0].image), testing::toRgb(*filtered));
+
+    // "Wx" keeps the aspect ratio of the screen; the canvas takes the same forms.
+    ASSERT_EQ(applyEdits(document, opsOf({"--resize", "30x", "--canvas", "x20"}), {}, error), ResultCode::Ok) << error;
+    EXPECT_EQ(document.frames()[0].image->width(), 30);
+    EXPECT_EQ(document.frames()[0].image->height(), 15);
+    EXPECT_EQ(document.screenWidth(), 40);
+    EXPECT_EQ(document.screenHeight(), 20);
+    EXPECT_NE(indexed, document.frames()[1].image);
 }
 
 TEST(ApplyEdits, ScreenFitsUnlessACanvasSizeWasTyped)

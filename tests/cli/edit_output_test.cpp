@@ -48,7 +48,11 @@ const char* const kRestorePrevious = "gif-test-suite/animated_transparent_frame_
 const Case kEditCases[] = {
     {kRgb, {"--rotate", "90", "--flip", "h"}, "a.tif", 0, "6127890cb845baf3"},
     {kRgb, {"--resize", "60x30", "--method", "bicubic"}, "a.tif", 0, "1f62c8fdc0494989"},
-    {kRgb, {"--resize", "200x100"}, "a.tif", 0, "d08f25263eedd43b"},
+    {kRgb, {"--resize", "200x100", "--method", "nearest"}, "a.tif", 0, "d08f25263eedd43b"},
+    // Without --method a 24-bit picture is resized with lanczos.
+    {kRgb, {"--resize", "200x100"}, "a.tif", 0, "792752fd35073ab8"},
+    {kRgb, {"--resize", "200x100", "--method", "lanczos"}, "a.tif", 0, "792752fd35073ab8"},
+    {kRgb, {"--resize", "50%"}, "a.tif", 0, "2d7fb1695c4dab8b"},
     {kRgb, {"--rotate", "30"}, "a.tif", 0, "f423c1f8ce8e533b"},
     {kRgb, {"--rotate", "-45", "--canvas", "300x300"}, "a.tif", 0, "150119e9f76aca4d"},
     {kRgb, {"--filter", "blur", "--filter", "sharpen-more"}, "a.tif", 0, "cf2ffc66f4df68f1"},

@@ -21,9 +21,10 @@ TEST(JpegFlags, DefaultsAndFlags)
         int quality;
         int progressive, colorConversion, icon;
     };
-    for (const Case& c : {Case{{}, 75, 0, 0, 0}, Case{{"--quality", "0", "--progressive"}, 0, 1, 0, 0},
-                          Case{{"--icon", "--color-conversion", "--quality", "100"}, 100, 0, 1, 1},
-                          Case{{"--icon", "--no-icon"}, 75, 0, 0, 0}}) {
+    for (const Case& c : {Case{{}, 75, 0, 1, 0}, Case{{"--quality", "0", "--progressive"}, 0, 1, 1, 0},
+                          Case{{"--icon", "--no-color-conversion", "--quality", "100"}, 100, 0, 0, 1},
+                          Case{{"--no-color-conversion", "--color-conversion"}, 75, 0, 1, 0},
+                          Case{{"--icon", "--no-icon"}, 75, 0, 1, 0}}) {
         JpegFlags flags;
         ASSERT_EQ(parse(c.args, flags), "");
         const JpegExportOptions o = jpegOptionsFrom(flags);
@@ -52,10 +53,18 @@ TEST(JpegFlags, AnswerTheJpegPromptOnly)
     flags.quality = 40;
     flags.progressive = true;
     JpegExportPrompt jpeg;
-    jpeg.options.createIcon = 1; // as if the stored settings said so: the flags decide
+    // As loaded from stored settings (--use-settings): the flags given decide,
+    // the stored values stand for the others; colour conversion stays on.
+    jpeg.options.createIcon = 1;
+    jpeg.options.quality = 20;
+    jpeg.options.colorConversion = 0;
     EXPECT_TRUE(answerJpegPrompt(flags, jpeg));
     EXPECT_EQ(jpeg.options.quality, 40);
     EXPECT_EQ(jpeg.options.progressive, 1);
+    EXPECT_EQ(jpeg.options.createIcon, 1);
+    EXPECT_EQ(jpeg.options.colorConversion, 1);
+    flags.icon = false;
+    EXPECT_TRUE(answerJpegPrompt(flags, jpeg));
     EXPECT_EQ(jpeg.options.createIcon, 0);
     GifExportPrompt gif;
     EXPECT_FALSE(answerJpegPrompt(flags, gif));

@@ -17,4 +17,20 @@ struct Outcome {
 // Runs quill with the arguments, stdout and stderr taken into files of dir.
 Outcome runQuill(const TempDir& dir, std::vector<std::string> args);
 
+// quill started and not yet waited for (to be interrupted, as by Ctrl+C).
+class RunningQuill {
+public:
+    RunningQuill(const TempDir& dir, std::vector<std::string> args);
+    ~RunningQuill();
+    RunningQuill(const RunningQuill&) = delete;
+    RunningQuill& operator=(const RunningQuill&) = delete;
+
+    void interrupt(); // SIGINT, as Ctrl+C sends it
+    Outcome wait();
+
+private:
+    const TempDir& dir_;
+    int pid_ = -1;
+};
+
 } // namespace quill::testing

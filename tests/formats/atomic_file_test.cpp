@@ -67,6 +67,25 @@ TEST_F(AtomicFile, ReplacesTheTargetKeepingItsPermissionBits)
     EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
+TEST_F(AtomicFile, WithoutReplacingANameTakenMeanwhileIsLeftAlone)
+{
+    // Another program writes the name between the check and the save.
+    const fs::path target = dir / "a.bmp";
+    AtomicFileWriter file;
+    ASSERT_EQ(file.open(target), ResultCode::Ok);
+    file.stream().write("new", 3);
+    writeText(target, "theirs");
+    EXPECT_EQ(file.commit(false), ResultCode::Exists);
+    EXPECT_EQ(fileText(target), "theirs");
+    EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
+
+    EXPECT_TRUE(renameNoReplace(target, dir / "b.bmp"));
+    writeText(target, "again");
+    EXPECT_FALSE(renameNoReplace(target, dir / "b.bmp"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(fileText(dir / "b.bmp"), "theirs");
+}
+
 TEST_F(AtomicFile, SyncToDiskFlushesAWrittenFileAndRefusesAMissingOne)
 {
     ASSERT_EQ(saveText(dir / "new.bmp", "new"), ResultCode::Ok);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/host.h"
@@ -29,6 +30,10 @@ public:
     std::vector<FileChoice> fileChoicesShown;
     std::deque<MessageBoxAnswer> messageBoxAnswers;
     std::vector<std::string> messageBoxesShown; // "caption|text"
+    // The trash: files moved into this folder when it is set; refused (as
+    // headless) when it is empty. Each path taken is recorded.
+    std::filesystem::path trashFolder;
+    std::vector<std::filesystem::path> trashed;
 
     void showProgress(const std::string& caption) override { progressEvents.push_back("show:" + caption); }
     void setProgressText(const std::string& caption) override { progressEvents.push_back("text:" + caption); }
@@ -65,6 +70,17 @@ public:
         auto answer = fileAnswers.front();
         fileAnswers.pop_front();
         return answer;
+    }
+
+    bool moveToTrash(const std::filesystem::path& path) override
+    {
+        std::error_code ec;
+        if (trashFolder.empty())
+            return false;
+        std::filesystem::rename(path, trashFolder / path.filename(), ec);
+        if (!ec)
+            trashed.push_back(path);
+        return !ec;
     }
 
     MessageBoxAnswer messageBox(const std::string& caption, const std::string& text, MessageBoxButtons buttons) override
