@@ -1,6 +1,7 @@
 #include "app/export_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +21,49 @@ QDialogButtonBox* okCancel(QDialog* dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+// A slider from 0 to max with its caption above, its value at its right and
+// its two ends named below it.
+QSlider* addValueSlider(QDialog* dialog, QGridLayout* grid, const QString& caption, int max, int step, int value,
+                        const QString& low, const QString& high)
+{
+    auto* label = new QLabel(caption, dialog);
+    auto* slider = new QSlider(Qt::Horizontal, dialog);
+    slider->setRange(0, max);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(step);
+    slider->setPageStep(step);
+    slider->setValue(value);
+    slider->setMinimumWidth(240);
+    label->setBuddy(slider);
+    auto* shown = new QLabel(dialog);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setMinimumWidth(dialog->fontMetrics().horizontalAdvance(QString::number(max)));
+    QObject::connect(slider, &QSlider::valueChanged, shown, qOverload<int>(&QLabel::setNum));
+    shown->setNum(value);
+
+    grid->addWidget(label, 0, 0, 1, 3);
+    grid->addWidget(slider, 1, 0, 1, 3);
+    grid->addWidget(shown, 1, 3);
+    grid->addWidget(new QLabel(low, dialog), 2, 0, Qt::AlignLeft);
+    grid->addWidget(new QLabel(high, dialog), 2, 2, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    return slider;
+}
+
+// Shows Dialog for a record of type Record; on OK the record takes the
+// dialog's values.
+template <class Dialog, class Record> bool runDialog(OptionsPrompt& prompt, QWidget* parent)
+{
+    auto* record = dynamic_cast<Record*>(&prompt);
+    if (!record)
+        return false;
+    Dialog dialog(*record, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.fillIn(*record);
+    return true;
 }
 
 } // namespace
@@ -77,21 +121,9 @@ void GifExportDialog::fillIn(GifExportPrompt& out) const
 JpegExportDialog::JpegExportDialog(const JpegExportPrompt& values, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("JPEG"));
-    auto* qualityLabel = new QLabel(tr("Image &Quality:"), this);
-    quality_ = new QSlider(Qt::Horizontal, this);
-    quality_->setRange(0, 100);
-    quality_->setTickPosition(QSlider::TicksBelow);
-    quality_->setTickInterval(10);
-    quality_->setPageStep(10);
-    quality_->setValue(values.options.quality);
-    quality_->setMinimumWidth(240);
-    qualityLabel->setBuddy(quality_);
-    qualityValue_ = new QLabel(this);
-    qualityValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    qualityValue_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("100")));
-    auto showValue = [this](int v) { qualityValue_->setNum(v); };
-    connect(quality_, &QSlider::valueChanged, this, showValue);
-    showValue(quality_->value());
+    auto* slider = new QGridLayout;
+    quality_ =
+        addValueSlider(this, slider, tr("Image &Quality:"), 100, 10, values.options.quality, tr("Low"), tr("High"));
 
     progressive_ = new QCheckBox(tr("&Progressive JPEG"), this);
     colorConversion_ = new QCheckBox(tr("Automatic &color conversion when saving color indexed images"), this);
@@ -101,14 +133,6 @@ JpegExportDialog::JpegExportDialog(const JpegExportPrompt& values, QWidget* pare
     colorConversion_->setChecked(values.options.colorConversion != 0);
     createIcon_->setChecked(values.options.createIcon != 0);
     useDefault_->setChecked(values.useDefault != 0);
-
-    auto* slider = new QGridLayout;
-    slider->addWidget(qualityLabel, 0, 0, 1, 3);
-    slider->addWidget(quality_, 1, 0, 1, 3);
-    slider->addWidget(qualityValue_, 1, 3);
-    slider->addWidget(new QLabel(tr("Low"), this), 2, 0, Qt::AlignLeft);
-    slider->addWidget(new QLabel(tr("High"), this), 2, 2, Qt::AlignRight);
-    slider->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(slider);
@@ -131,28 +155,62 @@ void JpegExportDialog::fillIn(JpegExportPrompt& out) const
     out.useDefault = useDefault_->isChecked() ? 1 : 0;
 }
 
+PngExportDialog::PngExportDialog(const PngExportPrompt& values, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("PNG"));
+    auto* slider = new QGridLayout;
+    level_ = addValueSlider(this, slider, tr("&Compression level:"), 9, 1, values.options.compressionLevel,
+                            tr("Faster"), tr("Smaller"));
+
+    // In the order of PngFilter.
+    auto* filterLabel = new QLabel(tr("Row &filter:"), this);
+    filter_ = new QComboBox(this);
+    filter_->addItems({tr("Adaptive"), tr("None"), tr("Sub"), tr("Up"), tr("Average"), tr("Paeth")});
+    filter_->setCurrentIndex(values.options.filter);
+    filterLabel->setBuddy(filter_);
+
+    singleImage_ = new QCheckBox(tr("Always save as &single-image PNG file"), this);
+    useDefault_ = new QCheckBox(tr("&Use these as default and do not ask me again"), this);
+    singleImage_->setChecked(values.options.saveSingleImage != 0);
+    useDefault_->setChecked(values.useDefault != 0);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filter_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(slider);
+    layout->addLayout(filterRow);
+    layout->addSpacing(8);
+    layout->addWidget(singleImage_);
+    layout->addSpacing(8);
+    layout->addWidget(useDefault_);
+    layout->addStretch(1);
+    layout->addWidget(okCancel(this));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void PngExportDialog::fillIn(PngExportPrompt& out) const
+{
+    out.options.compressionLevel = int16_t(level_->value());
+    out.options.filter = int16_t(filter_->currentIndex());
+    out.options.saveSingleImage = singleImage_->isChecked() ? 1 : 0;
+    out.useDefault = useDefault_->isChecked() ? 1 : 0;
+}
+
 bool runGifExportDialog(OptionsPrompt& prompt, QWidget* parent)
 {
-    auto* gif = dynamic_cast<GifExportPrompt*>(&prompt);
-    if (!gif)
-        return false;
-    GifExportDialog dialog(*gif, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    dialog.fillIn(*gif);
-    return true;
+    return runDialog<GifExportDialog, GifExportPrompt>(prompt, parent);
 }
 
 bool runJpegExportDialog(OptionsPrompt& prompt, QWidget* parent)
 {
-    auto* jpeg = dynamic_cast<JpegExportPrompt*>(&prompt);
-    if (!jpeg)
-        return false;
-    JpegExportDialog dialog(*jpeg, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    dialog.fillIn(*jpeg);
-    return true;
+    return runDialog<JpegExportDialog, JpegExportPrompt>(prompt, parent);
+}
+
+bool runPngExportDialog(OptionsPrompt& prompt, QWidget* parent)
+{
+    return runDialog<PngExportDialog, PngExportPrompt>(prompt, parent);
 }
 
 } // namespace quill::app

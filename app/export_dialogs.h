@@ -1,4 +1,4 @@
-// The "GIF Export Options" and "JPEG" dialogs. Each shows an options record
+// The "GIF Export Options", "JPEG" and "PNG" dialogs. Each shows an options record
 // and, on OK, leaves the edited values in it; the host then stores them.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include "formats/export_options.h"
 
 class QCheckBox;
-class QLabel;
+class QComboBox;
 class QRadioButton;
 class QSlider;
 
@@ -38,16 +38,29 @@ public:
 
 private:
     QSlider* quality_;
-    QLabel* qualityValue_;
     QCheckBox* progressive_;
     QCheckBox* colorConversion_;
     QCheckBox* createIcon_;
     QCheckBox* useDefault_;
 };
 
-// Shows the dialog for an options record of either kind (the host's dialog
+class PngExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    PngExportDialog(const PngExportPrompt& values, QWidget* parent);
+    void fillIn(PngExportPrompt& out) const;
+
+private:
+    QSlider* level_;
+    QComboBox* filter_;
+    QCheckBox* singleImage_;
+    QCheckBox* useDefault_;
+};
+
+// Shows the dialog for an options record of its kind (the host's dialog
 // for these titles); false when cancelled.
 bool runGifExportDialog(OptionsPrompt& prompt, QWidget* parent);
 bool runJpegExportDialog(OptionsPrompt& prompt, QWidget* parent);
+bool runPngExportDialog(OptionsPrompt& prompt, QWidget* parent);
 
 } // namespace quill::app

@@ -132,6 +132,8 @@ void CMainFrame::createActions()
     connect(jpeg, &QAction::triggered, this, &CMainFrame::preferencesJpeg);
     QAction* gif = makeAction(tr("&GIF..."));
     connect(gif, &QAction::triggered, this, &CMainFrame::preferencesGif);
+    QAction* png = makeAction(tr("&PNG..."));
+    connect(png, &QAction::triggered, this, &CMainFrame::preferencesPng);
     QAction* general = makeAction(tr("Ge&neral Settings..."));
     connect(general, &QAction::triggered, this, &CMainFrame::preferencesGeneralSettings);
     QAction* exit = makeAction(tr("E&xit"), QKeySequence::Quit);
@@ -275,6 +277,7 @@ void CMainFrame::createMenus()
     preferencesMenu_->addAction(photoCd_);
     preferencesMenu_->addAction(find("&JPEG..."));
     preferencesMenu_->addAction(find("&GIF..."));
+    preferencesMenu_->addAction(find("&PNG..."));
     preferencesMenu_->addSeparator();
     preferencesMenu_->addAction(notBuiltYet(tr("&Register File Type...")));
     preferencesMenu_->addAction(find("Ge&neral Settings..."));
@@ -672,6 +675,8 @@ void CMainFrame::filePrintSetup()
 void CMainFrame::preferencesJpeg() { GetJpegExportOptions(nullptr, true); }
 
 void CMainFrame::preferencesGif() { GetGifExportOptions(nullptr, true); }
+
+void CMainFrame::preferencesPng() { GetPngExportOptions(nullptr, true); }
 
 void CMainFrame::preferencesGeneralSettings()
 {

@@ -92,6 +92,7 @@ private:
     void filePrintSetup();
     void preferencesJpeg();
     void preferencesGif();
+    void preferencesPng();
     void preferencesGeneralSettings();
     void editUndo();
     void viewZoomIn();

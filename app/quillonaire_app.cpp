@@ -61,6 +61,7 @@ CQuillonaireApp::CQuillonaireApp(SettingsStore& settings)
 {
     host_->registerOptionsDialog(GifExportPrompt::kTitle, runGifExportDialog);
     host_->registerOptionsDialog(JpegExportPrompt::kTitle, runJpegExportDialog);
+    host_->registerOptionsDialog(PngExportPrompt::kTitle, runPngExportDialog);
     setCurrentHost(host_.get());
 }
 

@@ -77,8 +77,8 @@ ResultCode planBatch(const BatchRequest& request, std::vector<PlannedFile>& plan
 {
     plan.clear();
     FileLayout layout;
-    GifExportOptions gifOptions;
-    if (const ResultCode chosen = chooseFileLayout(request.target->format, layout, gifOptions); !succeeded(chosen))
+    SaveOptions saveOptions;
+    if (const ResultCode chosen = chooseFileLayout(request.target->format, layout, saveOptions); !succeeded(chosen))
         return chosen;
 
     std::set<std::filesystem::path> given;

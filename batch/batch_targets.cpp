@@ -11,7 +11,7 @@ namespace quill::batch {
 
 namespace {
 
-constexpr std::array<BatchTarget, 7> kTargets{{
+constexpr std::array<BatchTarget, 8> kTargets{{
     {"Windows Bitmap (*.BMP)", FormatCode::Bmp, "bmp"},
     {"Windows Device Independent Bitmap (*.DIB)", FormatCode::Bmp, "dib"},
     {"CompuServe (*.GIF)", FormatCode::Gif, "gif"},
@@ -19,6 +19,7 @@ constexpr std::array<BatchTarget, 7> kTargets{{
     {"Macintosh PICT (*.PCT)", FormatCode::Pict, "pct"},
     {"TIFF (*.TIF)", FormatCode::Tiff, "tif"},
     {"JPEG (*.JPG)", FormatCode::Jpeg, "jpg"},
+    {"PNG (*.PNG)", FormatCode::Png, "png"},
 }};
 
 bool sameIgnoringCase(std::string_view a, std::string_view b)

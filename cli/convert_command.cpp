@@ -31,10 +31,11 @@ constexpr const char* kUsage =
     "\n"
     "Reads INPUT and writes OUTPUT in the format of its extension\n"
     "(.bmp, .dib, ...). Frames of an animation written to a format that\n"
-    "holds one image go to numbered files (\"out   1.bmp\", ...).\n"
+    "holds one image go to numbered files (\"out   1.bmp\", ...); GIF and\n"
+    "PNG keep them in one file.\n"
     "\n"
     "With --to, every file named is converted to FORMAT (bmp, dib, gif, pcx, pct,\n"
-    "tif or jpg), beside its original unless --dest says otherwise; a name that is\n"
+    "tif, jpg or png), beside its original unless --dest says otherwise; a name that is\n"
     "taken gets \"-1\", \"-2\", ... (\"a.pcx\" beside an existing one: \"a-1.pcx\").\n"
     "The report says how many were converted; the exit status is 1 when any failed.\n"
     "\n"
@@ -76,7 +77,7 @@ FlagResult takeBatchFlag(std::string_view flag, ArgReader& args, BatchFlags& out
             return FlagResult::Error;
         out.target = batch::batchTargetNamed(*v);
         if (!out.target) {
-            error = "--to takes bmp, dib, gif, pcx, pct, tif or jpg, not '" + std::string(*v) + "'";
+            error = "--to takes bmp, dib, gif, pcx, pct, tif, jpg or png, not '" + std::string(*v) + "'";
             return FlagResult::Error;
         }
     } else if (flag == "--dest") {

@@ -8,6 +8,7 @@
 #include "cli/edit_ops.h"
 #include "cli/jpeg_flags.h"
 #include "cli/output_flags.h"
+#include "cli/png_flags.h"
 #include "cli/read_flags.h"
 #include "core/progress.h"
 #include "formats/document_io.h"
@@ -31,7 +32,7 @@ constexpr const char* kUsage = "usage: quill edit INPUT -o OUTPUT [operations] [
 
 } // namespace
 
-std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kReadFlagsHelp + kJpegFlagsHelp; }
+std::string editUsage() { return std::string(kUsage) + kEditFlagsHelp + kReadFlagsHelp + kJpegFlagsHelp + kPngFlagsHelp; }
 
 int runEdit(ArgReader& args, CliHost& host)
 {
@@ -40,6 +41,7 @@ int runEdit(ArgReader& args, CliHost& host)
     OutputFlags output;
     EditFlags edits;
     JpegFlags jpeg;
+    PngFlags png;
     ReadFlags reading;
     std::string error;
     while (!args.done()) {
@@ -55,6 +57,11 @@ int runEdit(ArgReader& args, CliHost& host)
         case FlagResult::NotMine: break;
         }
         switch (takeJpegFlag(arg, args, jpeg, error)) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        switch (takePngFlag(arg, args, png, error)) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
@@ -110,6 +117,7 @@ int runEdit(ArgReader& args, CliHost& host)
     }
 
     host.answerOptions(JpegExportPrompt::kTitle, [jpeg](OptionsPrompt& prompt) { answerJpegPrompt(jpeg, prompt); });
+    host.answerOptions(PngExportPrompt::kTitle, [png](OptionsPrompt& prompt) { answerPngPrompt(png, prompt); });
     return saveDocument(document, output.file, output.overwrite);
 }
 

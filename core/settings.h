@@ -90,6 +90,11 @@ inline constexpr IntSetting kJpegProgressive{"JPEG export", "Progressive", 0};
 inline constexpr IntSetting kJpegColorConversion{"JPEG export", "Color Conversion", 0};
 inline constexpr IntSetting kJpegCreateIcon{"JPEG export", "Create Icon", 0};
 inline constexpr IntSetting kJpegUseDefault{"JPEG export", "Use Default", 0};
+// PNG export
+inline constexpr IntSetting kPngCompressionLevel{"PNG export", "Compression Level", 6};
+inline constexpr IntSetting kPngFilter{"PNG export", "Filter", 0};
+inline constexpr IntSetting kPngSaveSingleImage{"PNG export", "Save Single Image", 0};
+inline constexpr IntSetting kPngUseDefault{"PNG export", "Use Default", 0};
 // Colour conversions
 inline constexpr IntSetting kBitmapDither{"Bitmap Option", "Dither", 1};
 inline constexpr IntSetting kBitmapThreshold{"Bitmap Option", "Threshold", 128};

@@ -1,5 +1,7 @@
 #include "formats/export_options.h"
 
+#include <algorithm>
+
 namespace quill {
 
 namespace {
@@ -58,6 +60,24 @@ void JpegExportPrompt::store(SettingsStore& settings) const
     settings.write(settings::kJpegUseDefault, useDefault);
 }
 
+void PngExportPrompt::load(SettingsStore& settings)
+{
+    options.compressionLevel = int16_t(std::clamp(settings.read(settings::kPngCompressionLevel), 0, 9));
+    const int filter = settings.read(settings::kPngFilter);
+    const bool known = filter >= int(PngFilter::Adaptive) && filter <= int(PngFilter::Paeth);
+    options.filter = int16_t(known ? filter : int(PngFilter::Adaptive));
+    options.saveSingleImage = read16(settings, settings::kPngSaveSingleImage);
+    useDefault = read16(settings, settings::kPngUseDefault);
+}
+
+void PngExportPrompt::store(SettingsStore& settings) const
+{
+    settings.write(settings::kPngCompressionLevel, options.compressionLevel);
+    settings.write(settings::kPngFilter, options.filter);
+    settings.write(settings::kPngSaveSingleImage, options.saveSingleImage);
+    settings.write(settings::kPngUseDefault, useDefault);
+}
+
 bool GetGifExportOptions(GifExportOptions* out, bool forceDialog)
 {
     GifExportPrompt prompt;
@@ -67,6 +87,12 @@ bool GetGifExportOptions(GifExportOptions* out, bool forceDialog)
 bool GetJpegExportOptions(JpegExportOptions* out, bool forceDialog)
 {
     JpegExportPrompt prompt;
+    return getOptions(prompt, out, forceDialog);
+}
+
+bool GetPngExportOptions(PngExportOptions* out, bool forceDialog)
+{
+    PngExportPrompt prompt;
     return getOptions(prompt, out, forceDialog);
 }
 

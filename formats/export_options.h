@@ -1,5 +1,5 @@
-// The GIF and JPEG writers' option records, kept in the settings and edited
-// in the "GIF Export Options" and "JPEG" dialogs.
+// The GIF, JPEG and PNG writers' option records, kept in the settings and
+// edited in the "GIF Export Options", "JPEG" and "PNG" dialogs.
 //
 // Each dialog has a "do not ask me again" box ("Use Default"): when it is set
 // a save uses the stored values without asking. The Preferences menu and the
@@ -29,6 +29,17 @@ struct JpegExportOptions {
     int16_t createIcon = int16_t(settings::kJpegCreateIcon.defaultValue);
 };
 
+// Row filters a PNG writer may use; Adaptive leaves the choice to the PNG
+// library (no filter for indexed and under-8-bit images, otherwise the best
+// of the five per row).
+enum class PngFilter : int16_t { Adaptive = 0, None = 1, Sub = 2, Up = 3, Average = 4, Paeth = 5 };
+
+struct PngExportOptions {
+    int16_t compressionLevel = int16_t(settings::kPngCompressionLevel.defaultValue); // zlib level 0 .. 9
+    int16_t filter = int16_t(settings::kPngFilter.defaultValue);                     // a PngFilter
+    int16_t saveSingleImage = int16_t(settings::kPngSaveSingleImage.defaultValue);   // one file per frame
+};
+
 // The "GIF Export Options" dialog's record: the options and "Use Default".
 class GifExportPrompt final : public OptionsPrompt {
 public:
@@ -55,11 +66,26 @@ public:
     void store(SettingsStore& settings) const override;
 };
 
+// The "PNG" dialog's record. Values outside their ranges read from the
+// settings are brought back into them (level 0 .. 9, a known filter).
+class PngExportPrompt final : public OptionsPrompt {
+public:
+    static constexpr const char* kTitle = "PNG";
+
+    PngExportOptions options;
+    int16_t useDefault = int16_t(settings::kPngUseDefault.defaultValue);
+
+    std::string title() const override { return kTitle; }
+    void load(SettingsStore& settings) override;
+    void store(SettingsStore& settings) const override;
+};
+
 // Reads the stored options; shows the dialog (through the current host) when
 // "Use Default" is 0 or forceDialog is set. False when the user cancels: then
 // nothing is stored and out is left alone (a save treats it as result 8).
 // Otherwise fills out, when given, with the (possibly new) values.
 bool GetGifExportOptions(GifExportOptions* out, bool forceDialog);
 bool GetJpegExportOptions(JpegExportOptions* out, bool forceDialog);
+bool GetPngExportOptions(PngExportOptions* out, bool forceDialog);
 
 } // namespace quill

@@ -7,7 +7,7 @@ namespace quill {
 
 namespace {
 constexpr FormatCode kSaveFilterFormats[] = {FormatCode::Bmp,  FormatCode::Gif,  FormatCode::Pcx,
-                                             FormatCode::Pict, FormatCode::Tiff, FormatCode::Jpeg};
+                                             FormatCode::Pict, FormatCode::Tiff, FormatCode::Jpeg, FormatCode::Png};
 
 // "*.tif; *.tiff": every extension the format is recognised by.
 std::string patternsOf(FormatCode code)
@@ -34,6 +34,7 @@ const std::vector<std::string>& openDialogFilters()
             "Macintosh PICT (*.PCT) | " + patternsOf(FormatCode::Pict),
             "TIFF (*.TIF) | " + patternsOf(FormatCode::Tiff),
             "JPEG (*.JPG) | " + patternsOf(FormatCode::Jpeg),
+            "PNG (*.PNG) | " + patternsOf(FormatCode::Png),
             "All Files (*.*) | *.*",
         };
     }();

@@ -20,7 +20,8 @@ const std::vector<std::string>& openDialogFilters();
 const std::vector<std::string>& saveDialogFilters();
 
 // Save-dialog filter index (1-based) of a format, 0 for formats without an
-// entry. PICT and PCX swap places: the list reads BMP, GIF, PCX, PICT, TIFF, JPEG.
+// entry. PICT and PCX swap places: the list reads BMP, GIF, PCX, PICT, TIFF,
+// JPEG, PNG.
 int saveFilterIndexOf(FormatCode code);
 FormatCode formatOfSaveFilter(int filterIndex);
 

@@ -10,6 +10,7 @@
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pict/pict_codec.h"
+#include "formats/png/png_codec.h"
 #include "formats/tiff/tiff_codec.h"
 
 namespace quill {
@@ -56,6 +57,8 @@ bool isTiff(const uint8_t* b, size_t size)
 
 bool isJpeg(const uint8_t* b, size_t size) { return startsWith(b, size, "\xFF\xD8\xFF", 3); }
 
+bool isPng(const uint8_t* b, size_t size) { return startsWith(b, size, "\x89PNG\r\n\x1A\n", 8); }
+
 // One line per format, in code order.
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {}, nullptr, nullptr, nullptr},
@@ -66,6 +69,7 @@ const FormatInfo kFormats[] = {
     {FormatCode::Tiff, {"tif", "tiff"}, "tif", ReadTiff, WriteTiff, nullptr, {0, isTiff}, "TIFF"},
     {FormatCode::Jpeg, {"jpg", "jpeg", "jpe", "jfif"}, "jpg", ReadJpeg, WriteJpeg, nullptr, {0, isJpeg}, "JPEG"},
     {FormatCode::PhotoCd, {"pcd"}, "pcd", nullptr, nullptr, nullptr, {}, "Photo CD"},
+    {FormatCode::Png, {"png"}, "png", ReadPng, WritePng, CountPngImages, {0, isPng}, "PNG"},
 };
 
 } // namespace

@@ -22,6 +22,7 @@ enum class FormatCode : int {
     Tiff = 5,
     Jpeg = 6,
     PhotoCd = 7, // in the extension table only: no codec reads or writes it
+    Png = 8,
 };
 
 // Counts the images a file holds, reading from the stream's start; 0 when

@@ -183,8 +183,8 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
     if (!info.writer)
         return ResultCode::Format;
     FileLayout layout;
-    GifExportOptions gifOptions;
-    if (const ResultCode chosen = chooseFileLayout(format, layout, gifOptions); !succeeded(chosen))
+    SaveOptions options;
+    if (const ResultCode chosen = chooseFileLayout(format, layout, options); !succeeded(chosen))
         return chosen;
 
     const bool oneFile = layout == FileLayout::AllFramesInOneFile;
@@ -202,7 +202,8 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
 
         CodecJob job;
         job.callbacks = request.callbacks;
-        job.gifOptions = &gifOptions;
+        job.gifOptions = &options.gif;
+        job.pngOptions = &options.png;
         if (!oneFile) {
             FrameOutput output;
             if (const ResultCode prepared =
@@ -215,7 +216,6 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
             job.onlyFrame = int(f);
         }
         if (info.counter) {
-            job.image.reset();
             job.screenWidth = request.screenWidth;
             job.screenHeight = request.screenHeight;
             job.frames = request.frames;

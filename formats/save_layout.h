@@ -12,12 +12,19 @@ enum class FileLayout {
     AllFramesInOneFile // the format's codec writes every frame into the one file
 };
 
+// The export options a save asked for before its first file, handed on to
+// the writer so that it does not ask again.
+struct SaveOptions {
+    GifExportOptions gif;
+    PngExportOptions png;
+};
+
 // Decides the layout of a save in the given format. Formats holding one
 // image per file always take one file per frame; a format whose files hold
 // several images may ask the user (an options prompt through the host):
-// a cancelled prompt gives Aborted. GIF asks for the GIF export options
-// (unless they are set to be used without asking), returns them in
-// gifOptions, and writes one file per frame when "Save Single Image" is set.
-ResultCode chooseFileLayout(FormatCode format, FileLayout& layout, GifExportOptions& gifOptions);
+// a cancelled prompt gives Aborted. GIF and PNG ask for their export options
+// (unless they are set to be used without asking), return them in options,
+// and write one file per frame when "Save Single Image" is set.
+ResultCode chooseFileLayout(FormatCode format, FileLayout& layout, SaveOptions& options);
 
 } // namespace quill

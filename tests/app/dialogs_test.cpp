@@ -1,7 +1,8 @@
-// The dialogs: GIF and JPEG export options with "do not ask me again",
+// The dialogs: GIF, JPEG and PNG export options with "do not ask me again",
 // General Settings with its checks and its effect on the recent-file list,
 // and printing.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -133,6 +134,33 @@ private Q_SLOTS:
         QCOMPARE(settings_->read(settings::kJpegQuality), 90);
         QCOMPARE(settings_->read(settings::kJpegProgressive), 1);
         QCOMPARE(settings_->read(settings::kJpegUseDefault), 0);
+    }
+
+    void pngOptionsAreStoredAndDecideTheSave()
+    {
+        testing::answerModal([](QWidget* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("PNG"));
+            QCOMPARE(dialog->findChild<QSlider*>()->value(), 6);
+            dialog->findChild<QSlider*>()->setValue(9);
+            dialog->findChild<QComboBox*>()->setCurrentIndex(int(PngFilter::Paeth));
+            child<QCheckBox>(dialog, QStringLiteral("Always save as single-image PNG file"))->click();
+            clickOk(dialog);
+        });
+        frame()->action(QStringLiteral("PNG..."))->trigger();
+        QCOMPARE(settings_->read(settings::kPngCompressionLevel), 9);
+        QCOMPARE(settings_->read(settings::kPngFilter), int(PngFilter::Paeth));
+        QCOMPARE(settings_->read(settings::kPngSaveSingleImage), 1);
+
+        // Saving asks; a cancelled dialog cancels the save.
+        QVERIFY(testing::writeImage(file("in.bmp").toStdString(), 10, 10, 8));
+        CQuillonaireDoc* doc = app_->openDocumentFile(file("in.bmp"));
+        QVERIFY(doc);
+        testing::answerModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        QVERIFY(!doc->saveAs(file("out.png").toStdString()));
+        QVERIFY(!QFile::exists(file("out.png")));
+        testing::answerModal([](QWidget* dialog) { clickOk(dialog); });
+        QVERIFY(doc->saveAs(file("out.png").toStdString()));
+        QVERIFY(QFile::exists(file("out.png")));
     }
 
     void generalSettingsChecksTheCountAndTakesEffect()

@@ -168,6 +168,7 @@ def main():
             # Each dialog of the Preferences menu, reached by its mnemonics.
             for keys, title, picture in (("g", "^GIF Export Options$", "gif-export-options.png"),
                                          ("j", "^JPEG$", "jpeg-export-options.png"),
+                                         ("p", "^PNG$", "png-export-options.png"),
                                          ("n", "^General Settings$", "general-settings.png")):
                 press(main_window, "alt+f", "e", keys)
                 dialog = wait_for_window(title)

@@ -17,12 +17,13 @@ using M = ColorModeChoice;
 TEST(BatchTargets, TheConvertToListAndItsExtensions)
 {
     const auto targets = batchTargets();
-    ASSERT_EQ(targets.size(), 7u);
-    const char* extensions[] = {"bmp", "dib", "gif", "pcx", "pct", "tif", "jpg"};
+    ASSERT_EQ(targets.size(), 8u);
+    const char* extensions[] = {"bmp", "dib", "gif", "pcx", "pct", "tif", "jpg", "png"};
     for (size_t i = 0; i < targets.size(); ++i)
         EXPECT_STREQ(targets[i].extension, extensions[i]);
     EXPECT_STREQ(batchTargetAt(2)->entry, "CompuServe (*.GIF)");
-    EXPECT_EQ(batchTargetAt(7), nullptr);
+    EXPECT_EQ(batchTargetAt(8), nullptr);
+    EXPECT_EQ(batchTargetNamed("PNG"), &targets[7]);
     EXPECT_EQ(batchTargetNamed("DIB"), &targets[1]);
     EXPECT_EQ(batchTargetNamed("jpg"), &targets[6]);
     EXPECT_EQ(batchTargetNamed("txt"), nullptr);

@@ -265,6 +265,43 @@ TEST_F(Cli, ConvertToTiffAndBackKeepsEveryPixel)
     EXPECT_TRUE(testing::sameColors(*back, *original));
 }
 
+TEST_F(Cli, ConvertAnAnimationToPngAndBack)
+{
+    const fs::path gif = dir / "anim.gif";
+    {
+        ImageFileRequest request;
+        request.fileName = gif;
+        for (int i = 0; i < 2; ++i) {
+            Frame f;
+            f.image = testing::makePatternImage(6, 4, 8, uint32_t(i + 1));
+            f.left = int16_t(2 * i);
+            f.delay = uint16_t(10 + i);
+            request.frames.push_back(f);
+        }
+        request.screenWidth = 8;
+        request.screenHeight = 4;
+        request.loopCount = 3;
+        ASSERT_EQ(writeImageFile(request, OverwriteMode::Refuse), ResultCode::Ok);
+    }
+    const fs::path png = dir / "anim.png";
+    Outcome run = quill(dir, {"convert", gif.string(), png.string(), "--png-level", "9", "--png-filter", "paeth"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = quill(dir, {"info", png.string()});
+    EXPECT_EQ(run.out, png.string() + ": PNG, screen 8x4, loop 3 times, 2 frames\n"
+                                      "  frame 0: 8x4 24-bit at 0,0, delay 0.10s, Do not dispose, transparent\n"
+                                      "  frame 1: 6x4 24-bit at 2,0, delay 0.11s, Do not dispose\n")
+        << "the first frame covers the screen; frames of different palettes are stored as colours";
+    const fs::path back = dir / "back.gif";
+    ASSERT_EQ(quill(dir, {"convert", png.string(), back.string()}).exitCode, 0);
+    EXPECT_EQ(countImagesInFile(back), 2);
+
+    const fs::path single = dir / "single.png";
+    ASSERT_EQ(quill(dir, {"convert", gif.string(), single.string(), "--single-image"}).exitCode, 0);
+    EXPECT_EQ(countImagesInFile(single), 1);
+    EXPECT_EQ(countImagesInFile(dir / "single   1.png"), 1);
+    EXPECT_EQ(quill(dir, {"convert", gif.string(), single.string(), "--png-level", "10"}).exitCode, 2);
+}
+
 TEST_F(Cli, EditAppliesOperationsInOrder)
 {
     const std::string rgb = testing::testDataPath("bmpsuite/g/rgb24.bmp").string();

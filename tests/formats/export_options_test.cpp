@@ -78,3 +78,31 @@ TEST(ExportOptions, OkStoresTheEditedValuesAndCancelStoresNothing)
 
 } // namespace
 } // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(ExportOptions, PngDefaultsAndStoredValuesOutOfRange)
+{
+    testing::ScriptedHost host;
+    ScopedHost scope(host);
+    PngExportOptions png;
+    ASSERT_TRUE(GetPngExportOptions(&png, false));
+    EXPECT_EQ(png.compressionLevel, 6);
+    EXPECT_EQ(png.filter, int16_t(PngFilter::Adaptive));
+    EXPECT_EQ(png.saveSingleImage, 0);
+    EXPECT_EQ(host.optionPromptsShown, (std::vector<std::string>{"PNG"}));
+
+    host.settings().write(settings::kPngUseDefault, 1);
+    host.settings().write(settings::kPngCompressionLevel, 12);
+    host.settings().write(settings::kPngFilter, 9);
+    host.settings().write(settings::kPngSaveSingleImage, 1);
+    ASSERT_TRUE(GetPngExportOptions(&png, false));
+    EXPECT_EQ(png.compressionLevel, 9);
+    EXPECT_EQ(png.filter, int16_t(PngFilter::Adaptive));
+    EXPECT_EQ(png.saveSingleImage, 1);
+    EXPECT_EQ(host.optionPromptsShown.size(), 1u) << "Use Default: not asked again";
+}
+
+} // namespace
+} // namespace quill

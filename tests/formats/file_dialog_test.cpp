@@ -40,9 +40,9 @@ TEST_F(FileDialog, OpenStartsInOpenPathAndStoresTheChosenFolder)
     EXPECT_EQ(shown.initialFolder, "/pictures");
     EXPECT_EQ(shown.defaultName, "untitled");
     EXPECT_EQ(shown.filterIndex, 1);
-    ASSERT_EQ(shown.filters.size(), 8u);
+    ASSERT_EQ(shown.filters.size(), 9u);
     EXPECT_EQ(shown.filters.front(), "All Supported Files | *.bmp; *.dib; *.gif; *.pcx; *.pct; *.pict; *.pic; *.tif; "
-                                     "*.tiff; *.jpg; *.jpeg; *.jpe; *.jfif");
+                                     "*.tiff; *.jpg; *.jpeg; *.jpe; *.jfif; *.png");
     EXPECT_EQ(shown.filters.at(5), "TIFF (*.TIF) | *.tif; *.tiff");
     EXPECT_EQ(shown.filters.back(), "All Files (*.*) | *.*");
     EXPECT_EQ(host.settings().read(settings::kOpenPath), "/elsewhere");
@@ -53,14 +53,15 @@ TEST_F(FileDialog, SavePreselectsTheFormatsEntry)
     const struct {
         FormatCode format;
         int index;
-    } cases[] = {{FormatCode::Bmp, 1}, {FormatCode::Gif, 2},  {FormatCode::Pict, 4},
-                 {FormatCode::Pcx, 3}, {FormatCode::Tiff, 5}, {FormatCode::Jpeg, 6}};
+    } cases[] = {{FormatCode::Bmp, 1},  {FormatCode::Gif, 2},  {FormatCode::Pict, 4}, {FormatCode::Pcx, 3},
+                 {FormatCode::Tiff, 5}, {FormatCode::Jpeg, 6}, {FormatCode::Png, 7}};
     for (const auto& c : cases) {
         chooseImageFile(false, c.format);
         EXPECT_EQ(host.fileChoicesShown.back().filterIndex, c.index) << int(c.format);
     }
-    EXPECT_EQ(host.fileChoicesShown.back().filters.size(), 6u);
+    EXPECT_EQ(host.fileChoicesShown.back().filters.size(), 7u);
     EXPECT_EQ(host.fileChoicesShown.back().filters.at(2), "PC Paintbrush (*.PCX) | *.pcx");
+    EXPECT_EQ(host.fileChoicesShown.back().filters.at(6), "PNG (*.PNG) | *.png");
 }
 
 TEST_F(FileDialog, SaveAppendsTheChosenFiltersExtension)

@@ -24,7 +24,7 @@ TEST(FileNames, FormatFromName)
         {"x.jpgx", FormatCode::Unknown},    {"x.tif.", FormatCode::Unknown},
         {"bmp", FormatCode::Bmp},           {"readme", FormatCode::Unknown},
         {"a.bmp.txt", FormatCode::Unknown}, {"dir.bmp/file", FormatCode::Unknown},
-        {"dir.x/a.gif", FormatCode::Gif},
+        {"dir.x/a.gif", FormatCode::Gif},   {"Shot.PNG", FormatCode::Png},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatFromName(c.name), c.want) << c.name;

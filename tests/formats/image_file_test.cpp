@@ -62,6 +62,9 @@ TEST_F(ImageFile, TheContentDecidesTheFormatReadAndANoteSaysSo)
     ASSERT_EQ(writeImageFile(gif, OverwriteMode::Refuse), ResultCode::Ok);
     ImageFileRequest tif = oneFrame(dir / "scan.tif");
     ASSERT_EQ(writeImageFile(tif, OverwriteMode::Refuse), ResultCode::Ok);
+    gif.fileName = dir / "anim.png";
+    ASSERT_EQ(writeImageFile(gif, OverwriteMode::Refuse), ResultCode::Ok);
+    fs::copy_file(dir / "anim.png", dir / "moving.gif");
     fs::copy_file(dir / "anim.gif", dir / "anim.bmp");
     fs::copy_file(dir / "anim.gif", dir / "anim");
     fs::copy_file(dir / "scan.tif", dir / "scan.TIFF");
@@ -78,6 +81,7 @@ TEST_F(ImageFile, TheContentDecidesTheFormatReadAndANoteSaysSo)
         {"anim", FormatCode::Gif, 2, "1\"anim\" names no format: read as GIF, the format of its content."},
         {"scan.TIFF", FormatCode::Tiff, 1, ""},
         {"scan.dat", FormatCode::Tiff, 1, "1\"scan.dat\" names no format: read as TIFF, the format of its content."},
+        {"moving.gif", FormatCode::Png, 2, "1\"moving.gif\" holds a PNG picture, not GIF: read as PNG."},
     };
     for (const auto& c : cases) {
         host.clearMessages();
@@ -125,6 +129,8 @@ TEST_F(ImageFile, SignaturesOfEveryFormat)
         {"TIFF big-endian", head({'M', 'M', 0, 42}), FormatCode::Tiff},
         {"BigTIFF", head({'I', 'I', 43, 0}), FormatCode::Unknown},
         {"JPEG", head({0xFF, 0xD8, 0xFF, 0xE0}), FormatCode::Jpeg},
+        {"PNG", head({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), FormatCode::Png},
+        {"PNG sent as text (line ends changed)", head({0x89, 'P', 'N', 'G', '\n', 0x1A, '\n'}), FormatCode::Unknown},
         {"a TIFF whose bytes at 522 look like PICT", [&] {
              auto b = head({0x11, 0x01}, 522);
              b[0] = b[1] = 'I';
