@@ -76,6 +76,9 @@ struct FlagGroup {
     FlagResult (*take)(std::string_view flag, ArgReader& args, Flags& out, std::string& error);
     Flags& out;
 };
+// (Spelled out for compilers that deduce no aggregate's arguments.)
+template <typename Flags>
+FlagGroup(FlagResult (*)(std::string_view, ArgReader&, Flags&, std::string&), Flags&) -> FlagGroup<Flags>;
 
 // Offers a flag to each group in turn until one recognises it: that group's
 // Taken or Error (with the error text), or NotMine when no group knows it.
