@@ -11,6 +11,7 @@
 #include "core/image_size.h"
 #include "core/raster_image.h"
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -21,9 +22,17 @@ namespace quill {
 // Format (a compression other than none, RLE8, RLE4 or bit fields), Aborted.
 void readBmp(CodecJob& job);
 
+// The same rows, top first, a band at a time (see row_stream.h); null for
+// run-length encoded files. Throws ErrorCode as readBmp would fail.
+std::unique_ptr<RowReader> openBmpRowReader(CodecJob& job);
+
 // Writes job.image: 1, 4 and 24-bit uncompressed, 8-bit RLE8-compressed.
 // Results: ColorMode (no image or an unknown depth), Aborted.
 void writeBmp(CodecJob& job);
+
+// The same file written a band at a time (see row_stream.h); null, having
+// written nothing, for 8-bit pictures (RLE8).
+std::unique_ptr<RowWriter> openBmpRowWriter(CodecJob& job, const RowPicture& picture);
 
 // The image as a packed bitmap: a 40-byte information header, the palette,
 // then uncompressed rows bottom row first. Empty when memory runs out.
