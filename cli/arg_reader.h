@@ -71,8 +71,7 @@ private:
 };
 
 // One group of a command's flags: its taker and the flags it fills.
-template <typename Flags>
-struct FlagGroup {
+template <typename Flags> struct FlagGroup {
     FlagResult (*take)(std::string_view flag, ArgReader& args, Flags& out, std::string& error);
     Flags& out;
 };
