@@ -1,6 +1,7 @@
 // What the harnesses share: opening the input as a stream (with each buffer
-// size), counting before reading, a sink for writers, running a reader over
-// fuzz input, the pixel limit that keeps each run fast, and comparing images.
+// size), counting before reading, a sink for writers, running a reader and a
+// row reader over fuzz input, the pixel limit that keeps each run fast, and
+// comparing images.
 #pragma once
 
 #include <algorithm>
@@ -73,7 +74,7 @@ inline void fuzzRows(RowReaderOpener open, const ImageRef& whole, const uint8_t*
                      uint64_t pixelLimit = kFuzzPixelLimit)
 {
     FileStream stream;
-    stream.openMemory(data, size);
+    openFuzzInput(stream, data, size, 0);
     CodecJob job;
     job.stream = &stream;
     job.budget.limit = pixelLimit;
