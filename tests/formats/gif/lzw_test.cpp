@@ -509,6 +509,29 @@ TEST(LzwEncoder, RoundTripsThroughTheDecoder)
     }
 }
 
+TEST(LzwEncoder, EncodersInTurnAndAtOnceWriteTheSameBytes)
+{
+    // The string table is kept per thread between encoders: each must leave
+    // it empty, and an encoder made while another holds it needs its own.
+    std::vector<uint8_t> noise(40000);
+    uint32_t state = 7;
+    for (uint8_t& p : noise) {
+        state = state * 1664525u + 1013904223u;
+        p = uint8_t(state >> 24);
+    }
+    const auto alone = encodeToBlocks(noise, 8, 100);
+    {
+        testing::TempDir dir;
+        FileStream other;
+        ASSERT_TRUE(other.open(dir / "other.bin", FileStream::Mode::Write));
+        LzwEncoder outer(other, 8);
+        outer.encode(noise.data() + 1000, 20000); // many strings known, one clear behind it
+        EXPECT_EQ(encodeToBlocks(noise, 8, 100), alone) << "while another encoder is alive";
+    }
+    EXPECT_EQ(encodeToBlocks(noise, 8, 100), alone) << "after an unfinished encoder";
+    EXPECT_EQ(encodeToBlocks(noise, 8, 100), alone) << "in turn";
+}
+
 TEST(TiffLzwDecoder, HandMadeStrip)
 {
     // Two rows of 4 bytes: 10 20 10 20 / 30 30 30 30, as the codes
