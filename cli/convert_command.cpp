@@ -317,6 +317,12 @@ int runConvert(ArgReader& args, CliHost& host)
         return usageError("convert takes an INPUT and an OUTPUT file (or files and --to FORMAT)", usage);
 
     const Callbacks callbacks = appProgress().callbacks();
+    const OverwriteMode overwriting = overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse;
+    if (!colorModeChange(mode)) { // nothing changes on the way: row by row where the formats allow
+        if (const auto byRows = convertImageFileByRowsWithCaption(files[0], files[1], overwriting, callbacks))
+            return byRows->failedReading ? exitCodeFor(byRows->result, files[0], byRows->failureCause)
+                                         : saveExitCodeFor(byRows->result, files[1], byRows->failureCause);
+    }
     ImageFileRequest request;
     request.fileName = files[0];
     request.callbacks = callbacks;
@@ -333,7 +339,7 @@ int runConvert(ArgReader& args, CliHost& host)
         return exitCodeFor(rc, files[0]);
     request.frames = document.frames();
     request.fileName = files[1];
-    rc = writeImageFileWithCaption(request, overwrite ? OverwriteMode::Replace : OverwriteMode::Refuse);
+    rc = writeImageFileWithCaption(request, overwriting);
     return saveExitCodeFor(rc, files[1], request.failureCause);
 }
 

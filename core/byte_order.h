@@ -44,6 +44,7 @@ inline uint8_t* putBE16(uint8_t* p, uint16_t v)
     return p + 2;
 }
 inline uint8_t* putBE32(uint8_t* p, uint32_t v) { return putBE16(putBE16(p, uint16_t(v >> 16)), uint16_t(v)); }
+inline uint8_t* putBE64(uint8_t* p, uint64_t v) { return putBE32(putBE32(p, uint32_t(v >> 32)), uint32_t(v)); }
 inline uint8_t* putLE64(uint8_t* p, uint64_t v) { return putLE32(putLE32(p, uint32_t(v)), uint32_t(v >> 32)); }
 
 } // namespace quill

@@ -34,6 +34,14 @@ ResultCode writeImageFileWithCaption(ImageFileRequest& request, OverwriteMode mo
     return writeImageFile(request, mode);
 }
 
+std::optional<RowConversion> convertImageFileByRowsWithCaption(const std::filesystem::path& input,
+                                                               const std::filesystem::path& output,
+                                                               OverwriteMode mode, const Callbacks& callbacks)
+{
+    ProgressScope progress("Converting " + fileTitle(input));
+    return convertImageFileByRows(input, output, mode, callbacks);
+}
+
 ResultCode openDocument(AnimatedDocument& document, std::filesystem::path& path, const Callbacks& callbacks)
 {
     if (!chooseImageFileIfEmpty(path, true))

@@ -15,6 +15,10 @@ namespace quill {
 // "Reading <file name>" and "Saving <file name>" (the request's file name).
 ResultCode readImageFileWithCaption(ImageFileRequest& request);
 ResultCode writeImageFileWithCaption(ImageFileRequest& request, OverwriteMode mode);
+// convertImageFileByRows under "Converting <input's file name>".
+std::optional<RowConversion> convertImageFileByRowsWithCaption(const std::filesystem::path& input,
+                                                               const std::filesystem::path& output,
+                                                               OverwriteMode mode, const Callbacks& callbacks);
 
 // Reads the file under "Reading <file name>"; on success the document takes
 // its screen, frames and loop count (current frame 0, not modified, nothing

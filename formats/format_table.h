@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -52,6 +53,9 @@ struct FormatInfo {
     ImageCounter counter = nullptr;
     ContentSignature signature = {}; // none: the format is never recognised by content
     const char* name = nullptr;      // as messages and `quill info` name it ("TIFF"); null: the extension
+    // Single-image formats that read or write row by row (row_stream.h); null: whole images only.
+    RowReaderOpener rowReader = nullptr;
+    RowWriterOpener rowWriter = nullptr;
 };
 
 // The entry of a code; Unknown (and any value outside the table) gives the

@@ -1,6 +1,8 @@
 #include "formats/image_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/file_stream.h"
@@ -229,6 +231,67 @@ ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode)
         request.written.push_back(*target);
     }
     return ResultCode::Ok;
+}
+
+std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path& input,
+                                                    const std::filesystem::path& output, OverwriteMode mode,
+                                                    const Callbacks& callbacks)
+{
+    FileStream stream;
+    if (input.empty() || output.empty() || !stream.open(input, FileStream::Mode::Read))
+        return std::nullopt;
+    const FormatInfo& from = formatInfo(formatToRead(stream, input));
+    const FormatInfo& to = formatInfo(formatFromName(output));
+    if (!from.rowReader || !to.rowWriter)
+        return std::nullopt;
+
+    CodecJob readJob;
+    readJob.stream = &stream;
+    readJob.callbacks = callbacks;
+    readJob.budget.limit = currentHost().pixelLimitPerFile();
+    std::unique_ptr<RowReader> reader;
+    try {
+        reader = from.rowReader(readJob);
+    } catch (...) {
+        return std::nullopt; // reading the whole file says what is wrong with it
+    }
+    if (!reader)
+        return std::nullopt;
+
+    const auto target = targetFileName(output, false, 0, mode, nameIsTaken);
+    if (!target)
+        return RowConversion{ResultCode::Exists, false, {}};
+    AtomicFileWriter file;
+    if (const ResultCode opened = file.open(*target); !succeeded(opened))
+        return RowConversion{opened, false, {}};
+    CodecJob writeJob;
+    writeJob.stream = &file.stream();
+    bool reading = false;
+    try {
+        std::unique_ptr<RowWriter> writer = to.rowWriter(writeJob, reader->picture());
+        if (!writer)
+            return std::nullopt;
+        noteFormatByContent(input, from.code);
+        // Bands of about 256 KB: large enough for few system calls, small
+        // enough to stay in the cache between decoding and writing.
+        const RowPicture& picture = reader->picture();
+        const size_t rowBytes = size_t(picture.rowBytes());
+        const int bandRows = int(std::clamp<size_t>((size_t(512) << 10) / rowBytes, 1, size_t(picture.height)));
+        std::vector<uint8_t> band(size_t(bandRows) * rowBytes);
+        for (int y = 0; y < picture.height; y += bandRows) {
+            const int rows = std::min(bandRows, picture.height - y);
+            reading = true;
+            reader->readRows(band.data(), rows);
+            reading = false;
+            writer->writeRows(band.data(), rows);
+        }
+        writer->finish();
+    } catch (const ErrorCode& e) {
+        return RowConversion{e.code, reading, e.cause};
+    } catch (const std::bad_alloc&) {
+        return RowConversion{ResultCode::Memory, reading, {}};
+    }
+    return RowConversion{file.commit(mode == OverwriteMode::Replace), false, {}};
 }
 
 } // namespace quill

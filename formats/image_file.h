@@ -84,4 +84,22 @@ ResultCode readImageFile(ImageFileRequest& request);
 // replaced only in mode Replace (else Exists).
 ResultCode writeImageFile(ImageFileRequest& request, OverwriteMode mode);
 
+// How a conversion row by row ended: the result, and whether it concerns
+// the file read (else the file written), with the cause where known.
+struct RowConversion {
+    ResultCode result = ResultCode::Ok;
+    bool failedReading = false;
+    std::string failureCause;
+};
+
+// Converts a single-image file to the format of `output`'s name row by row
+// (see row_stream.h), when both formats can and the picture has no mask:
+// the same bytes and messages as readImageFile then writeImageFile, without
+// holding the picture. None when it cannot go this way, with nothing
+// written or said: the caller then reads the whole file. Errors opening
+// the input also give none, so that the whole-file read reports them.
+std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path& input,
+                                                    const std::filesystem::path& output, OverwriteMode mode,
+                                                    const Callbacks& callbacks);
+
 } // namespace quill

@@ -11,6 +11,7 @@
 #include "core/image_size.h"
 #include "core/raster_image.h"
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -20,6 +21,10 @@ namespace quill {
 // 1, 4, 8, 16, 24, 32), Memory (the size cannot or may not be allocated),
 // Format (a compression other than none, RLE8, RLE4 or bit fields), Aborted.
 void readBmp(CodecJob& job);
+
+// The same rows, top first, a band at a time (see row_stream.h); null for
+// run-length encoded files. Throws ErrorCode as readBmp would fail.
+std::unique_ptr<RowReader> openBmpRowReader(CodecJob& job);
 
 // Writes job.image: 1, 4 and 24-bit uncompressed, 8-bit RLE8-compressed.
 // Results: ColorMode (no image or an unknown depth), Aborted.

@@ -2,6 +2,7 @@
 // (uncompressed rows, bit-field rows, RLE8, RLE4). NOTES.md walks a small
 // file byte by byte and lists every leniency.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/pixel_access.h"
 #include "formats/bmp/bmp_codec.h"
 #include "formats/bmp/bmp_format.h"
+#include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
 namespace quill {
@@ -120,11 +122,8 @@ ResultCode checkCompression(const DibInfo& info, bool uncompressedOnly)
     }
 }
 
-void readPalette(FileStream& stream, const DibInfo& info, RasterImage& image)
+void readPalette(FileStream& stream, const DibInfo& info, PaletteEntry* palette, int entries)
 {
-    ImageLock lock(image);
-    PaletteEntry* palette = lock.palette();
-    const int entries = image.paletteSize();
     if (info.headerSize == kCoreHeaderSize) {
         uint8_t triples[256 * 3];
         stream.read(triples, size_t(entries) * 3);
@@ -135,24 +134,79 @@ void readPalette(FileStream& stream, const DibInfo& info, RasterImage& image)
     }
 }
 
+// Uncompressed and bit-field rows: one row of the file into one image row.
+class PlainRowDecoder {
+public:
+    // False for bit fields the decoder cannot take apart.
+    bool start(const DibInfo& info)
+    {
+        bits_ = info.bitsPerPixel;
+        width_ = int(info.width);
+        rowBytes_ = size_t(RasterImage::rowBytesFor(width_, bits_ <= 8 ? bits_ : 24));
+        if (bits_ == 16 || bits_ == 32) {
+            // Without bit fields: 16-bit is 5-5-5, 32-bit is blue, green, red, unused.
+            static constexpr uint32_t k555[3] = {0x7C00, 0x03E0, 0x001F};
+            static constexpr uint32_t k888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+            const uint32_t* masks = info.compression == kBitFields ? info.masks : (bits_ == 16 ? k555 : k888);
+            for (int c = 0; c < 3; ++c)
+                if ((bits_ == 16 && masks[c] > 0xFFFF) || !makeChannel(masks[c], channels_[c]))
+                    return false;
+        }
+        plain32_ = bits_ == 32 && info.compression == kUncompressed;
+        return true;
+    }
+
+    void decode(const uint8_t* src, uint8_t* row) const
+    {
+        switch (bits_) {
+        case 1:
+        case 4:
+        case 8: std::memcpy(row, src, rowBytes_); break;
+        case 24: swapRedBlue(src, row, size_t(width_)); break;
+        case 32:
+            if (plain32_) {
+                for (int x = 0; x < width_; ++x, src += 4, row += 3) {
+                    row[0] = src[2];
+                    row[1] = src[1];
+                    row[2] = src[0];
+                }
+                break;
+            }
+            for (int x = 0; x < width_; ++x, src += 4, row += 3) {
+                const uint32_t v = getLE32(src);
+                row[0] = channels_[0].take(v);
+                row[1] = channels_[1].take(v);
+                row[2] = channels_[2].take(v);
+            }
+            break;
+        default: // 16
+            for (int x = 0; x < width_; ++x, src += 2, row += 3) {
+                const uint32_t v = getLE16(src);
+                row[0] = channels_[0].take(v);
+                row[1] = channels_[1].take(v);
+                row[2] = channels_[2].take(v);
+            }
+            break;
+        }
+    }
+
+private:
+    int bits_ = 0;
+    int width_ = 0;
+    size_t rowBytes_ = 0;
+    bool plain32_ = false;
+    Channel channels_[3];
+};
+
 // Uncompressed and bit-field rows.
 ResultCode decodeRows(FileStream& stream, const Callbacks& callbacks, const DibInfo& info, RasterImage& image)
 {
-    const int width = image.width();
     const int height = image.height();
-    const size_t fileRow = size_t(fileRowBytes(width, info.bitsPerPixel));
+    const size_t fileRow = size_t(fileRowBytes(image.width(), info.bitsPerPixel));
     std::vector<uint8_t> buffer(fileRow);
-    Channel channels[3];
-    if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32) {
-        // Without bit fields: 16-bit is 5-5-5, 32-bit is blue, green, red, unused.
-        static constexpr uint32_t k555[3] = {0x7C00, 0x03E0, 0x001F};
-        static constexpr uint32_t k888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
-        const uint32_t* masks = info.compression == kBitFields ? info.masks : (info.bitsPerPixel == 16 ? k555 : k888);
-        for (int c = 0; c < 3; ++c)
-            if ((info.bitsPerPixel == 16 && masks[c] > 0xFFFF) || !makeChannel(masks[c], channels[c]))
-                return ResultCode::Corrupt;
-    }
-    const bool plain32 = info.bitsPerPixel == 32 && info.compression == kUncompressed;
+    PlainRowDecoder decoder;
+    if (!decoder.start(info))
+        return ResultCode::Corrupt;
 
     ImageLock lock(image);
     for (int i = 0; i < height; ++i) {
@@ -163,39 +217,7 @@ ResultCode decodeRows(FileStream& stream, const Callbacks& callbacks, const DibI
         if (callbacks.aborted())
             return ResultCode::Aborted;
         callbacks.report(i, height);
-
-        uint8_t* row = lock.row(info.topDown ? i : height - 1 - i);
-        const uint8_t* src = buffer.data();
-        switch (info.bitsPerPixel) {
-        case 1:
-        case 4:
-        case 8: std::memcpy(row, src, size_t(image.rowBytes())); break;
-        case 24: swapRedBlue(src, row, size_t(width)); break;
-        case 32:
-            if (plain32) {
-                for (int x = 0; x < width; ++x, src += 4, row += 3) {
-                    row[0] = src[2];
-                    row[1] = src[1];
-                    row[2] = src[0];
-                }
-                break;
-            }
-            for (int x = 0; x < width; ++x, src += 4, row += 3) {
-                const uint32_t v = getLE32(src);
-                row[0] = channels[0].take(v);
-                row[1] = channels[1].take(v);
-                row[2] = channels[2].take(v);
-            }
-            break;
-        default: // 16
-            for (int x = 0; x < width; ++x, src += 2, row += 3) {
-                const uint32_t v = getLE16(src);
-                row[0] = channels[0].take(v);
-                row[1] = channels[1].take(v);
-                row[2] = channels[2].take(v);
-            }
-            break;
-        }
+        decoder.decode(buffer.data(), lock.row(info.topDown ? i : height - 1 - i));
     }
     return ResultCode::Ok;
 }
@@ -268,10 +290,13 @@ ResultCode decodeRle(FileStream& stream, const Callbacks& callbacks, bool rle4, 
 
 } // namespace
 
-ResultCode decodeDib(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget, uint32_t pixelOffset,
-                     bool uncompressedOnly, std::unique_ptr<RasterImage>& out)
+namespace {
+
+// The information header and palette read and checked; the stream left at
+// the first row's data.
+ResultCode openDib(FileStream& stream, PixelBudget& budget, uint32_t pixelOffset, bool uncompressedOnly,
+                   DibInfo& info, std::array<PaletteEntry, 256>& palette)
 {
-    DibInfo info;
     if (const ResultCode rc = readInfo(stream, info); !succeeded(rc))
         return rc;
     const int bpp = info.bitsPerPixel;
@@ -280,17 +305,34 @@ ResultCode decodeDib(FileStream& stream, const Callbacks& callbacks, PixelBudget
     const int depth = bpp <= 8 ? bpp : 24;
     if (const ResultCode rc = checkImageSize(info.width, info.height, depth, false, budget); !succeeded(rc))
         return rc;
-    auto image = RasterImage::make(int(info.width), int(info.height), depth);
-    if (!image)
-        return ResultCode::Memory;
     if (depth <= 8)
-        readPalette(stream, info, *image);
+        readPalette(stream, info, palette.data(), 1 << depth);
     if (const ResultCode rc = checkCompression(info, uncompressedOnly); !succeeded(rc))
         return rc;
     if (pixelOffset != 0) {
         if (int64_t(pixelOffset) > stream.length())
             return ResultCode::Corrupt;
         stream.seek(pixelOffset, FileStream::Origin::Start);
+    }
+    return ResultCode::Ok;
+}
+
+} // namespace
+
+ResultCode decodeDib(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget, uint32_t pixelOffset,
+                     bool uncompressedOnly, std::unique_ptr<RasterImage>& out)
+{
+    DibInfo info;
+    std::array<PaletteEntry, 256> palette{};
+    if (const ResultCode rc = openDib(stream, budget, pixelOffset, uncompressedOnly, info, palette); !succeeded(rc))
+        return rc;
+    const int depth = info.bitsPerPixel <= 8 ? info.bitsPerPixel : 24;
+    auto image = RasterImage::make(int(info.width), int(info.height), depth);
+    if (!image)
+        return ResultCode::Memory;
+    if (depth <= 8) {
+        ImageLock lock(*image);
+        std::copy(palette.begin(), palette.begin() + image->paletteSize(), lock.palette());
     }
 
     ResultCode rc;
@@ -304,7 +346,89 @@ ResultCode decodeDib(FileStream& stream, const Callbacks& callbacks, PixelBudget
     return rc;
 }
 
+namespace {
+
+// Uncompressed and bit-field files, top row first: each band's rows are
+// read from the file in one piece (bottom-up files from the end backwards).
+// A file cut short gives zero rows where the whole-image reader leaves them
+// zero.
+class BmpRowReader final : public RowReader {
+public:
+    explicit BmpRowReader(CodecJob& job) : buffering_(*job.stream), stream_(*job.stream), callbacks_(job.callbacks)
+    {
+        uint8_t header[kFileHeaderSize];
+        if (stream_.read(header, sizeof header) != sizeof header || getLE16(header) != kFileType)
+            throw ErrorCode{ResultCode::Corrupt};
+        if (const ResultCode rc = openDib(stream_, job.budget, getLE32(header + 10), false, info_, picture_.palette);
+            !succeeded(rc))
+            throw ErrorCode{rc};
+        picture_.width = int(info_.width);
+        picture_.height = int(info_.height);
+        picture_.bitsPerPixel = info_.bitsPerPixel <= 8 ? info_.bitsPerPixel : 24;
+        encoded_ = info_.compression == kRle8 || info_.compression == kRle4;
+        if (!encoded_ && !decoder_.start(info_))
+            throw ErrorCode{ResultCode::Corrupt};
+        dataStart_ = stream_.position();
+        fileRow_ = size_t(fileRowBytes(info_.width, info_.bitsPerPixel));
+    }
+
+    // Run-length data runs bottom-up in codes of any length: read whole.
+    bool encoded() const { return encoded_; }
+    const RowPicture& picture() const override { return picture_; }
+
+    void readRows(uint8_t* rows, int count) override
+    {
+        const int height = picture_.height;
+        count = std::min(count, height - y_);
+        // The file rows of picture rows y_ .. y_ + count - 1 lie together.
+        const int64_t first = info_.topDown ? y_ : height - y_ - count;
+        block_.resize(size_t(count) * fileRow_);
+        size_t got = 0;
+        if (stream_.seek(dataStart_ + first * int64_t(fileRow_), FileStream::Origin::Start) >= 0)
+            got = stream_.read(block_.data(), block_.size());
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        for (int k = 0; k < count; ++k, ++y_) {
+            if (callbacks_.aborted())
+                throw ErrorCode{ResultCode::Aborted};
+            callbacks_.report(y_, height);
+            const size_t at = size_t(info_.topDown ? k : count - 1 - k) * fileRow_; // this row's place in the block
+            uint8_t* row = rows + size_t(k) * rowBytes;
+            if (got <= at) { // beyond the end of the file
+                std::memset(row, 0, rowBytes);
+                continue;
+            }
+            uint8_t* src = block_.data() + at;
+            if (got < at + fileRow_)
+                std::memset(src + (got - at), 0, at + fileRow_ - got);
+            decoder_.decode(src, row);
+        }
+    }
+
+private:
+    StreamBuffering buffering_;
+    FileStream& stream_;
+    const Callbacks& callbacks_;
+    DibInfo info_;
+    RowPicture picture_;
+    PlainRowDecoder decoder_;
+    bool encoded_ = false;
+    int64_t dataStart_ = 0;
+    size_t fileRow_ = 0;
+    std::vector<uint8_t> block_;
+    int y_ = 0; // the next row
+};
+
+} // namespace
+
 } // namespace bmp
+
+std::unique_ptr<RowReader> openBmpRowReader(CodecJob& job)
+{
+    auto reader = std::make_unique<bmp::BmpRowReader>(job);
+    if (reader->encoded())
+        return nullptr;
+    return reader;
+}
 
 void readBmp(CodecJob& job)
 {

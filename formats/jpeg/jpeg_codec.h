@@ -1,7 +1,10 @@
 // JPEG through the JPEG library: one image per file.
 #pragma once
 
+#include <memory>
+
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -18,5 +21,10 @@ void ReadJpeg(CodecJob& job);
 // options were cancelled (nothing written) or the write was aborted; 10 a
 // failure of the library.
 void WriteJpeg(CodecJob& job);
+
+// The same file row by row (see row_stream.h), where the stored options need
+// no whole picture (no icon record) and the picture needs no refusal; null
+// otherwise, having written nothing. Throws ErrorCode as WriteJpeg would fail.
+std::unique_ptr<RowWriter> OpenJpegRowWriter(CodecJob& job, const RowPicture& picture);
 
 } // namespace quill

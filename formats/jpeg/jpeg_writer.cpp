@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/pixel_access.h"
@@ -12,6 +13,7 @@
 #include "formats/icon_record.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 namespace jpeg {
@@ -71,34 +73,57 @@ struct InputLayout {
     bool converted = false; // indexed rows looked up in the palette into a row buffer
 };
 
+// What the file is made from: the picture's size, depth and palette.
+struct PictureFacts {
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    const PaletteEntry* palette = nullptr; // 2^bits entries when bits <= 8
+};
+
+bool isGrayRamp(const PictureFacts& f)
+{
+    if (f.bits != 8)
+        return false;
+    for (int i = 0; i < 256; ++i)
+        if (f.palette[i].blue != i || f.palette[i].green != i || f.palette[i].red != i)
+            return false;
+    return true;
+}
+
 // 24-bit images go as RGB and gray ramps as gray, unconverted. Other indexed
 // images need colour conversion: 1-bit ones go as gray (the luminance of
 // each palette colour), 4- and 8-bit ones as RGB. Without it they are
 // refused with Format.
-ResultCode chooseLayout(const RasterImage& image, bool colorConversion, InputLayout& layout)
+ResultCode chooseLayout(const PictureFacts& f, bool colorConversion, InputLayout& layout)
 {
-    const int bits = image.bitsPerPixel();
-    if (bits == 24)
+    if (f.bits == 24)
         return ResultCode::Ok;
-    if (bits == 8 && image.testGrayRamp()) {
+    if (isGrayRamp(f)) {
         layout = {JCS_GRAYSCALE, 1, false};
         return ResultCode::Ok;
     }
     if (!colorConversion)
         return ResultCode::Format;
-    layout = bits == 1 ? InputLayout{JCS_GRAYSCALE, 1, true} : InputLayout{JCS_RGB, 3, true};
+    layout = f.bits == 1 ? InputLayout{JCS_GRAYSCALE, 1, true} : InputLayout{JCS_RGB, 3, true};
     return ResultCode::Ok;
+}
+
+std::string refusalCause(int bits)
+{
+    return "JPEG holds only gray and full-colour pictures: this " + std::to_string(bits) + "-bit " +
+           (bits == 1 ? "bitmap" : "indexed picture") + " needs colour conversion.";
 }
 
 // Turns indexed rows into gray or RGB rows through the palette.
 class RowConverter {
 public:
-    RowConverter(const RasterImage& image, const PaletteEntry* palette, const InputLayout& layout)
-        : bits_(image.bitsPerPixel()), width_(image.width()), components_(layout.components),
-          row_(size_t(image.width()) * size_t(layout.components))
+    RowConverter(const PictureFacts& f, const InputLayout& layout)
+        : bits_(f.bits), width_(f.width), components_(layout.components),
+          row_(size_t(f.width) * size_t(layout.components))
     {
-        for (int i = 0; i < image.paletteSize(); ++i) {
-            const PaletteEntry& e = palette[i];
+        for (int i = 0; i < (1 << f.bits); ++i) {
+            const PaletteEntry& e = f.palette[i];
             colors_[size_t(i)] = components_ == 1 ? std::array<uint8_t, 3>{uint8_t(luminance(e.red, e.green, e.blue))}
                                                   : std::array<uint8_t, 3>{e.red, e.green, e.blue};
         }
@@ -123,6 +148,87 @@ private:
     std::vector<uint8_t> row_;
 };
 
+// One file: started with the options and, when wanted, the icon record;
+// then fed the rows top first.
+class JpegFileWriter {
+public:
+    JpegFileWriter(FileStream& stream, const PictureFacts& facts, const InputLayout& layout, const Callbacks& callbacks)
+        : stream_(stream), facts_(facts), layout_(layout), callbacks_(callbacks)
+    {
+    }
+
+    ResultCode start(const JpegExportOptions& options, const IconRecord* icon)
+    {
+        c_ = std::make_unique<Compression>();
+        j_compress_ptr cinfo = &c_->cinfo;
+        installErrorManager(c_->errors);
+        cinfo->err = &c_->errors.base;
+        c_->created = true; // destroying a zeroed object is safe, even if creation fails
+        if (!runGuarded(c_->errors, [&] { jpeg_create_compress(cinfo); }))
+            return resultOfFailure(c_->errors);
+        c_->destination.stream = &stream_;
+        c_->destination.base.init_destination = initDestination;
+        c_->destination.base.empty_output_buffer = emptyOutputBuffer;
+        c_->destination.base.term_destination = termDestination;
+        cinfo->dest = &c_->destination.base;
+        cinfo->image_width = JDIMENSION(facts_.width);
+        cinfo->image_height = JDIMENSION(facts_.height);
+        cinfo->in_color_space = layout_.colorSpace;
+        cinfo->input_components = layout_.components;
+        const bool started = runGuarded(c_->errors, [&] {
+            jpeg_set_defaults(cinfo);
+            jpeg_set_quality(cinfo, options.quality, TRUE);
+            if (options.progressive)
+                jpeg_simple_progression(cinfo);
+            jpeg_start_compress(cinfo, TRUE);
+        });
+        if (!started)
+            return resultOfFailure(c_->errors);
+        // Right after the JFIF header: the library has written SOI and APP0
+        // and writes its tables with the first row. A record too large for
+        // one segment is left out.
+        if (icon && !icon->bytes.empty() && icon->bytes.size() <= kMaxMarkerData && !runGuarded(c_->errors, [&] {
+                jpeg_write_marker(cinfo, kIconMarker, icon->bytes.data(), unsigned(icon->bytes.size()));
+            }))
+            return resultOfFailure(c_->errors);
+        if (layout_.converted)
+            converter_ = std::make_unique<RowConverter>(facts_, layout_);
+        return ResultCode::Ok;
+    }
+
+    ResultCode writeRow(const uint8_t* pixels)
+    {
+        // The library only reads its input rows; its interface is not const.
+        JSAMPROW row = converter_ ? converter_->convert(pixels) : const_cast<JSAMPROW>(pixels);
+        if (!runGuarded(c_->errors, [&] { jpeg_write_scanlines(&c_->cinfo, &row, 1); }))
+            return resultOfFailure(c_->errors);
+        if (callbacks_.aborted())
+            return ResultCode::Aborted;
+        if (y_ % 4 == 0)
+            callbacks_.report(y_ + 1, facts_.height);
+        ++y_;
+        return ResultCode::Ok;
+    }
+
+    ResultCode finish()
+    {
+        if (y_ != facts_.height)
+            return ResultCode::Internal;
+        if (!runGuarded(c_->errors, [&] { jpeg_finish_compress(&c_->cinfo); }))
+            return resultOfFailure(c_->errors);
+        return ResultCode::Ok;
+    }
+
+private:
+    FileStream& stream_;
+    PictureFacts facts_;
+    InputLayout layout_;
+    const Callbacks& callbacks_;
+    std::unique_ptr<Compression> c_;
+    std::unique_ptr<RowConverter> converter_;
+    int y_ = 0; // the next row
+};
+
 ResultCode writeImage(CodecJob& job)
 {
     if (!job.image || job.image->isEmpty())
@@ -131,74 +237,74 @@ ResultCode writeImage(CodecJob& job)
     JpegExportOptions options;
     if (!GetJpegExportOptions(&options, false))
         return ResultCode::Aborted;
+    ConstImageLock lock(image);
+    const PictureFacts facts{image.width(), image.height(), image.bitsPerPixel(), lock.palette()};
     InputLayout layout;
-    const ResultCode chosen = chooseLayout(image, options.colorConversion != 0, layout);
-    if (!succeeded(chosen)) {
-        job.resultCause = "JPEG holds only gray and full-colour pictures: this " +
-                          std::to_string(image.bitsPerPixel()) + "-bit " +
-                          (image.bitsPerPixel() == 1 ? "bitmap" : "indexed picture") + " needs colour conversion.";
+    if (const ResultCode chosen = chooseLayout(facts, options.colorConversion != 0, layout); !succeeded(chosen)) {
+        job.resultCause = refusalCause(facts.bits);
         return chosen;
     }
-
-    auto c = std::make_unique<Compression>();
-    j_compress_ptr cinfo = &c->cinfo;
-    installErrorManager(c->errors);
-    cinfo->err = &c->errors.base;
-    c->created = true; // destroying a zeroed object is safe, even if creation fails
-    if (!runGuarded(c->errors, [&] { jpeg_create_compress(cinfo); }))
-        return resultOfFailure(c->errors);
-    c->destination.stream = job.stream;
-    c->destination.base.init_destination = initDestination;
-    c->destination.base.empty_output_buffer = emptyOutputBuffer;
-    c->destination.base.term_destination = termDestination;
-    cinfo->dest = &c->destination.base;
-    cinfo->image_width = JDIMENSION(image.width());
-    cinfo->image_height = JDIMENSION(image.height());
-    cinfo->in_color_space = layout.colorSpace;
-    cinfo->input_components = layout.components;
-    const bool started = runGuarded(c->errors, [&] {
-        jpeg_set_defaults(cinfo);
-        jpeg_set_quality(cinfo, options.quality, TRUE);
-        if (options.progressive)
-            jpeg_simple_progression(cinfo);
-        jpeg_start_compress(cinfo, TRUE);
-    });
-    if (!started)
-        return resultOfFailure(c->errors);
-
-    ConstImageLock lock(image);
-    if (options.createIcon) {
-        // Right after the JFIF header: the library has written SOI and APP0
-        // and writes its tables with the first row. A record too large for
-        // one segment is left out.
-        const IconRecord icon = BuildIconRecord(image, kStandardIconSide);
-        if (!icon.bytes.empty() && icon.bytes.size() <= kMaxMarkerData && !runGuarded(c->errors, [&] {
-                jpeg_write_marker(cinfo, kIconMarker, icon.bytes.data(), unsigned(icon.bytes.size()));
-            }))
-            return resultOfFailure(c->errors);
-    }
-
-    std::unique_ptr<RowConverter> converter;
-    if (layout.converted)
-        converter = std::make_unique<RowConverter>(image, lock.palette(), layout);
-    const int height = image.height();
-    for (int y = 0; y < height; ++y) {
-        // The library only reads its input rows; its interface is not const.
-        JSAMPROW row = converter ? converter->convert(lock.row(y)) : const_cast<JSAMPROW>(lock.row(y));
-        if (!runGuarded(c->errors, [&] { jpeg_write_scanlines(cinfo, &row, 1); }))
-            return resultOfFailure(c->errors);
-        if (job.callbacks.aborted())
-            return ResultCode::Aborted;
-        if (y % 4 == 0)
-            job.callbacks.report(y + 1, height);
-    }
-    if (!runGuarded(c->errors, [&] { jpeg_finish_compress(cinfo); }))
-        return resultOfFailure(c->errors);
-    return ResultCode::Ok;
+    const IconRecord icon = options.createIcon ? BuildIconRecord(image, kStandardIconSide) : IconRecord{};
+    JpegFileWriter file(*job.stream, facts, layout, job.callbacks);
+    if (const ResultCode started = file.start(options, &icon); !succeeded(started))
+        return started;
+    for (int y = 0; y < image.height(); ++y)
+        if (const ResultCode written = file.writeRow(lock.row(y)); !succeeded(written))
+            return written;
+    return file.finish();
 }
+
+// Pictures the options let go without the whole picture at hand (no icon
+// record), row by row.
+class JpegRowWriter final : public RowWriter {
+public:
+    JpegRowWriter(CodecJob& job, const RowPicture& picture, const InputLayout& layout)
+        : picture_(picture), file_(*job.stream, factsOf(picture_), layout, job.callbacks)
+    {
+    }
+
+    static PictureFacts factsOf(const RowPicture& p)
+    {
+        return {p.width, p.height, p.bitsPerPixel, p.palette.data()};
+    }
+
+    void start(const JpegExportOptions& options) { check(file_.start(options, nullptr)); }
+
+    void writeRows(const uint8_t* rows, int count) override
+    {
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        for (int i = 0; i < count; ++i)
+            check(file_.writeRow(rows + size_t(i) * rowBytes));
+    }
+
+    void finish() override { check(file_.finish()); }
+
+private:
+    static void check(ResultCode rc)
+    {
+        if (!succeeded(rc))
+            throw ErrorCode{rc};
+    }
+
+    const RowPicture picture_;
+    JpegFileWriter file_;
+};
 
 } // namespace
 } // namespace jpeg
+
+std::unique_ptr<RowWriter> OpenJpegRowWriter(CodecJob& job, const RowPicture& picture)
+{
+    JpegExportOptions options;
+    if (!GetJpegExportOptions(&options, false) || options.createIcon)
+        return nullptr; // the whole-image writer says why, or builds the icon from the whole picture
+    jpeg::InputLayout layout;
+    if (!succeeded(jpeg::chooseLayout(jpeg::JpegRowWriter::factsOf(picture), options.colorConversion != 0, layout)))
+        return nullptr;
+    auto writer = std::make_unique<jpeg::JpegRowWriter>(job, picture, layout);
+    writer->start(options);
+    return writer;
+}
 
 void WriteJpeg(CodecJob& job)
 {

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/file_stream.h"
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -15,6 +17,12 @@ namespace quill {
 void ReadPcx(CodecJob& job);
 // Writes job.image to the job's stream; sets job.resultCode.
 void WritePcx(CodecJob& job);
+
+// The same, row by row (see row_stream.h). Reading: null for an 8-bit file,
+// whose palette follows its rows. Both throw ErrorCode as the whole-image
+// entries would fail.
+std::unique_ptr<RowReader> OpenPcxRowReader(CodecJob& job);
+std::unique_ptr<RowWriter> OpenPcxRowWriter(CodecJob& job, const RowPicture& picture);
 
 // A run that did not fit into the previous row. The file's runs may cross row
 // ends, so the decoder carries the rest over; a fresh state starts every read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/host.h"
@@ -10,6 +11,7 @@
 #include "core/raster_image.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pcx/pcx_format.h"
+#include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
 namespace quill {
@@ -162,65 +164,143 @@ void readPalette(const pcx::Header& h, int depth, PaletteEntry* palette, FileStr
     }
 }
 
+// A file's rows, one at a time: the header read and checked, then each row's
+// run-length data decoded and its planes gathered into the packed row.
+class PcxRows {
+public:
+    explicit PcxRows(CodecJob& job) : stream_(*job.stream), callbacks_(job.callbacks) {}
+
+    // Reads the header and charges the picture to the budget.
+    ResultCode open(PixelBudget& budget)
+    {
+        uint8_t raw[pcx::kHeaderSize];
+        if (stream_.read(raw, sizeof raw) != sizeof raw || raw[0] != pcx::kManufacturer)
+            return ResultCode::Corrupt;
+        header_ = pcx::parseHeader(raw);
+        depth_ = imageDepthOf(header_);
+        if (depth_ == 0)
+            return ResultCode::Format;
+        width_ = int(header_.xMax) - int(header_.xMin) + 1;
+        height_ = int(header_.yMax) - int(header_.yMin) + 1;
+        if (width_ < 1 || height_ < 1)
+            return ResultCode::Corrupt;
+        if (const ResultCode size = checkImageSize(width_, height_, depth_, false, budget); !succeeded(size))
+            return size;
+        // A plane shorter than the width needs gives what it has; the remaining
+        // pixels stay 0. Longer planes carry padding that is dropped.
+        bytesPerLine_ = header_.bytesPerLine;
+        available_ = std::min(bytesPerLine_, (size_t(width_) * header_.bitsPerPixel + 7) / 8);
+        planes_.resize(size_t(header_.planes) * bytesPerLine_);
+        return ResultCode::Ok;
+    }
+
+    const pcx::Header& header() const { return header_; }
+    int depth() const { return depth_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Decodes the next row into `row` (rowBytesFor(width, depth) bytes, zero
+    // where the file's planes are short); Corrupt when the data ends first.
+    ResultCode decodeRow(uint8_t* row)
+    {
+        DecodePcxRow(stream_, run_, planes_.data(), planes_.size());
+        if (stream_.isAtEnd())
+            return ResultCode::Corrupt;
+        const int rowBytes = RasterImage::rowBytesFor(width_, depth_);
+        if (header_.planes == 1) {
+            if (available_ > 0) // with no bytes per line the row stays 0
+                std::memcpy(row, planes_.data(), std::min(available_, size_t(rowBytes)));
+        } else if (depth_ == 4)
+            mergeBitPlanes(planes_.data(), bytesPerLine_, available_, row, rowBytes);
+        else
+            interleaveBytePlanes(planes_.data(), bytesPerLine_, available_, row);
+        if (callbacks_.aborted())
+            return ResultCode::Aborted;
+        if (y_ % 4 == 0)
+            callbacks_.report(y_, height_);
+        ++y_;
+        return ResultCode::Ok;
+    }
+
+private:
+    FileStream& stream_;
+    const Callbacks& callbacks_;
+    pcx::Header header_;
+    int depth_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    size_t bytesPerLine_ = 0;
+    size_t available_ = 0;
+    std::vector<uint8_t> planes_;
+    PcxRunState run_;
+    int y_ = 0; // the next row
+};
+
 ResultCode readPcx(CodecJob& job)
 {
-    FileStream& stream = *job.stream;
-    StreamBuffering buffering(stream);
-
-    uint8_t raw[pcx::kHeaderSize];
-    if (stream.read(raw, sizeof raw) != sizeof raw || raw[0] != pcx::kManufacturer)
-        return ResultCode::Corrupt;
-    const pcx::Header h = pcx::parseHeader(raw);
-
-    const int depth = imageDepthOf(h);
-    if (depth == 0)
-        return ResultCode::Format;
-    const int width = int(h.xMax) - int(h.xMin) + 1;
-    const int height = int(h.yMax) - int(h.yMin) + 1;
-    if (width < 1 || height < 1)
-        return ResultCode::Corrupt;
-    if (const ResultCode size = checkImageSize(width, height, depth, false, job.budget); !succeeded(size))
-        return size;
-    auto image = RasterImage::make(width, height, depth);
+    StreamBuffering buffering(*job.stream);
+    PcxRows rows(job);
+    if (const ResultCode opened = rows.open(job.budget); !succeeded(opened))
+        return opened;
+    auto image = RasterImage::make(rows.width(), rows.height(), rows.depth());
     if (!image)
         return ResultCode::Memory;
-
-    // A plane shorter than the width needs gives what it has; the remaining
-    // pixels stay 0. Longer planes carry padding that is dropped.
-    const size_t bytesPerLine = h.bytesPerLine;
-    const size_t planeBytesNeeded = (size_t(width) * h.bitsPerPixel + 7) / 8;
-    const size_t available = std::min(bytesPerLine, planeBytesNeeded);
-    std::vector<uint8_t> planes(size_t(h.planes) * bytesPerLine);
-
-    PcxRunState run;
     ResultCode result = ResultCode::Ok;
     {
         ImageLock lock(*image);
-        for (int y = 0; y < height; ++y) {
-            DecodePcxRow(stream, run, planes.data(), planes.size());
-            if (stream.isAtEnd())
-                return ResultCode::Corrupt;
-            uint8_t* row = lock.row(y);
-            if (h.planes == 1) {
-                if (available > 0) // with no bytes per line the row stays 0
-                    std::memcpy(row, planes.data(), std::min(available, size_t(image->rowBytes())));
-            } else if (depth == 4)
-                mergeBitPlanes(planes.data(), bytesPerLine, available, row, image->rowBytes());
-            else
-                interleaveBytePlanes(planes.data(), bytesPerLine, available, row);
-            if (job.callbacks.aborted())
-                return ResultCode::Aborted;
-            if (y % 4 == 0)
-                job.callbacks.report(y, height);
-        }
-        readPalette(h, depth, lock.palette(), stream, result);
+        for (int y = 0; y < rows.height(); ++y)
+            if (const ResultCode decoded = rows.decodeRow(lock.row(y)); !succeeded(decoded))
+                return decoded;
+        readPalette(rows.header(), rows.depth(), lock.palette(), *job.stream, result);
     }
     if (succeeded(result))
         job.image = std::move(image);
     return result;
 }
 
+// Pictures whose palette comes before the rows (1, 4 and 24 bits), row by
+// row. The 256 colours of an 8-bit file follow its rows: such files are read
+// whole.
+class PcxRowReader final : public RowReader {
+public:
+    explicit PcxRowReader(CodecJob& job) : buffering_(*job.stream), rows_(job)
+    {
+        if (const ResultCode opened = rows_.open(job.budget); !succeeded(opened))
+            throw ErrorCode{opened};
+        picture_.width = rows_.width();
+        picture_.height = rows_.height();
+        picture_.bitsPerPixel = rows_.depth();
+        if (rows_.depth() != 8) {
+            ResultCode unused = ResultCode::Ok;
+            readPalette(rows_.header(), rows_.depth(), picture_.palette.data(), *job.stream, unused);
+        }
+    }
+
+    const RowPicture& picture() const override { return picture_; }
+
+    void readRows(uint8_t* rows, int count) override
+    {
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        for (int i = 0; i < count; ++i)
+            if (const ResultCode decoded = rows_.decodeRow(rows + size_t(i) * rowBytes); !succeeded(decoded))
+                throw ErrorCode{decoded};
+    }
+
+private:
+    StreamBuffering buffering_;
+    PcxRows rows_;
+    RowPicture picture_;
+};
+
 } // namespace
+
+std::unique_ptr<RowReader> OpenPcxRowReader(CodecJob& job)
+{
+    auto reader = std::make_unique<PcxRowReader>(job);
+    if (reader->picture().bitsPerPixel == 8)
+        return nullptr;
+    return reader;
+}
 
 void ReadPcx(CodecJob& job)
 {

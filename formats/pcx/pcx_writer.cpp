@@ -2,12 +2,14 @@
 // and for 8-bit images the 256-colour palette after the data.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/pixel_access.h"
 #include "core/raster_image.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pcx/pcx_format.h"
+#include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
 namespace quill {
@@ -54,26 +56,25 @@ struct PlaneLayout {
     size_t bytesPerLine;  // written: rounded up to even
 };
 
-PlaneLayout layoutFor(const RasterImage& image)
+PlaneLayout layoutFor(int width, int depth)
 {
-    const int depth = image.bitsPerPixel();
     PlaneLayout l{};
     l.planes = depth == 4 ? 4 : depth == 24 ? 3 : 1;
     l.bitsPerPlane = depth <= 4 ? 1 : 8;
-    l.bytesPerPlane = depth <= 4 ? (size_t(image.width()) + 7) / 8 : size_t(image.width());
+    l.bytesPerPlane = depth <= 4 ? (size_t(width) + 7) / 8 : size_t(width);
     l.bytesPerLine = (l.bytesPerPlane + 1) & ~size_t(1);
     return l;
 }
 
-pcx::Header headerFor(const RasterImage& image, const PlaneLayout& l, const PaletteEntry* palette)
+pcx::Header headerFor(int width, int height, int depth, const PlaneLayout& l, const PaletteEntry* palette)
 {
     pcx::Header h;
     h.bitsPerPixel = l.bitsPerPlane;
-    h.xMax = uint16_t(image.width() - 1);
-    h.yMax = uint16_t(image.height() - 1);
+    h.xMax = uint16_t(width - 1);
+    h.yMax = uint16_t(height - 1);
     h.planes = l.planes;
     h.bytesPerLine = uint16_t(l.bytesPerLine);
-    const int entries = image.bitsPerPixel() == 1 ? 2 : image.bitsPerPixel() == 4 ? 16 : 0;
+    const int entries = depth == 1 ? 2 : depth == 4 ? 16 : 0;
     for (int i = 0; i < entries; ++i) {
         h.palette[3 * i] = palette[i].red;
         h.palette[3 * i + 1] = palette[i].green;
@@ -84,10 +85,9 @@ pcx::Header headerFor(const RasterImage& image, const PlaneLayout& l, const Pale
 
 // Splits a row into the file's planes of bytesPerLine bytes each. The padding
 // byte of an odd plane repeats the plane's last real byte.
-void buildPlanes(const uint8_t* row, const RasterImage& image, const PlaneLayout& l, uint8_t* planes)
+void buildPlanes(const uint8_t* row, int width, int depth, const PlaneLayout& l, uint8_t* planes)
 {
-    const int width = image.width();
-    switch (image.bitsPerPixel()) {
+    switch (depth) {
     case 4:
         std::memset(planes, 0, l.planes * l.bytesPerLine);
         for (int x = 0; x < width; ++x) {
@@ -125,37 +125,104 @@ void writeTrailingPalette(FileStream& stream, const PaletteEntry* palette)
     stream.write(out, sizeof out);
 }
 
+// A file written a row at a time: the header first, each row's planes
+// encoded together, and after the last row an 8-bit picture's palette.
+class PcxFileWriter {
+public:
+    PcxFileWriter(FileStream& stream, int width, int height, int depth, const PaletteEntry* palette,
+                  const Callbacks& callbacks)
+        : stream_(stream), callbacks_(callbacks), width_(width), height_(height), depth_(depth),
+          layout_(layoutFor(width, depth)), planes_(layout_.planes * layout_.bytesPerLine)
+    {
+        uint8_t header[pcx::kHeaderSize];
+        pcx::serializeHeader(headerFor(width, height, depth, layout_, palette), header);
+        stream_.write(header, sizeof header);
+    }
+
+    ResultCode writeRow(const uint8_t* row)
+    {
+        buildPlanes(row, width_, depth_, layout_, planes_.data());
+        EncodePcxRow(stream_, planes_.data(), planes_.size());
+        if (callbacks_.aborted())
+            return ResultCode::Aborted;
+        if (y_ % 4 == 0)
+            callbacks_.report(y_, height_);
+        ++y_;
+        return ResultCode::Ok;
+    }
+
+    void finish(const PaletteEntry* palette)
+    {
+        if (depth_ == 8)
+            writeTrailingPalette(stream_, palette);
+    }
+
+    int rowsWritten() const { return y_; }
+
+private:
+    FileStream& stream_;
+    const Callbacks& callbacks_;
+    int width_;
+    int height_;
+    int depth_;
+    PlaneLayout layout_;
+    std::vector<uint8_t> planes_;
+    int y_ = 0; // the next row
+};
+
 ResultCode writePcx(CodecJob& job)
 {
     if (!job.image || job.image->isEmpty() || !job.stream)
         return ResultCode::Internal;
     const RasterImage& image = *job.image;
-    FileStream& stream = *job.stream;
-    StreamBuffering buffering(stream);
+    StreamBuffering buffering(*job.stream);
     ConstImageLock lock(image);
-
-    const PlaneLayout layout = layoutFor(image);
-    uint8_t header[pcx::kHeaderSize];
-    pcx::serializeHeader(headerFor(image, layout, lock.palette()), header);
-    stream.write(header, sizeof header);
-
-    std::vector<uint8_t> planes(layout.planes * layout.bytesPerLine);
-    const int height = image.height();
-    for (int y = 0; y < height; ++y) {
-        buildPlanes(lock.row(y), image, layout, planes.data());
-        EncodePcxRow(stream, planes.data(), planes.size());
-        if (job.callbacks.aborted())
-            return ResultCode::Aborted;
-        if (y % 4 == 0)
-            job.callbacks.report(y, height);
-    }
-    if (image.bitsPerPixel() == 8)
-        writeTrailingPalette(stream, lock.palette());
+    PcxFileWriter file(*job.stream, image.width(), image.height(), image.bitsPerPixel(), lock.palette(),
+                       job.callbacks);
+    for (int y = 0; y < image.height(); ++y)
+        if (const ResultCode written = file.writeRow(lock.row(y)); !succeeded(written))
+            return written;
+    file.finish(lock.palette());
     return ResultCode::Ok;
 }
+
+class PcxRowWriter final : public RowWriter {
+public:
+    PcxRowWriter(CodecJob& job, const RowPicture& picture)
+        : buffering_(*job.stream), picture_(picture),
+          file_(*job.stream, picture.width, picture.height, picture.bitsPerPixel, picture_.palette.data(),
+                job.callbacks)
+    {
+    }
+
+    void writeRows(const uint8_t* rows, int count) override
+    {
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        for (int i = 0; i < count; ++i)
+            if (const ResultCode written = file_.writeRow(rows + size_t(i) * rowBytes); !succeeded(written))
+                throw ErrorCode{written};
+    }
+
+    void finish() override
+    {
+        if (file_.rowsWritten() != picture_.height)
+            throw ErrorCode{ResultCode::Internal};
+        file_.finish(picture_.palette.data());
+    }
+
+private:
+    StreamBuffering buffering_;
+    const RowPicture picture_;
+    PcxFileWriter file_;
+};
 
 } // namespace
 
 void WritePcx(CodecJob& job) { job.resultCode = writePcx(job); }
+
+std::unique_ptr<RowWriter> OpenPcxRowWriter(CodecJob& job, const RowPicture& picture)
+{
+    return std::make_unique<PcxRowWriter>(job, picture);
+}
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "formats/tiff/fax_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -178,27 +179,35 @@ template <size_t N> constexpr CodeTable makeTable(const CodeText (&codes)[N])
     return table;
 }
 
-constexpr CodeTable kWhiteTable = makeTable(kWhiteCodes);
-constexpr CodeTable kBlackTable = makeTable(kBlackCodes);
+// White codes in the first half, black codes in the second: the colour is
+// the index's top bit, so the decoding loop has no choice of table to make.
+constexpr std::array<uint16_t, 2u << kPeekBits> makeTables()
+{
+    std::array<uint16_t, 2u << kPeekBits> both{};
+    const CodeTable white = makeTable(kWhiteCodes);
+    const CodeTable black = makeTable(kBlackCodes);
+    for (size_t i = 0; i < white.size(); ++i) {
+        both[i] = white[i];
+        both[white.size() + i] = black[i];
+    }
+    return both;
+}
+constexpr std::array<uint16_t, 2u << kPeekBits> kTables = makeTables();
 
-// Sets bits [x, x + count) of a 1-bit row.
+// Sets bits [x, x + count) of a 1-bit row that has 8 writable bytes to spare
+// after it: up to 56 bits at a time with one 8-byte OR, whatever the bit
+// position (runs in photographs are short, so one step as a rule).
 //   x = 3, count = 7:  byte 0 = ...11111   byte 1 = 11......
 void setBlackRun(uint8_t* row, int x, int count)
 {
-    if (count <= 0)
-        return;
-    const int end = x + count;
-    const int firstFull = (x + 7) / 8;
-    const int lastFull = end / 8; // one past the last whole byte
-    if (firstFull > lastFull) {   // the run lies inside one byte
-        row[x / 8] |= uint8_t((0xFF >> (x % 8)) & (0xFF00 >> (end % 8)));
-        return;
+    while (count > 0) {
+        const int n = std::min(count, 56);
+        uint8_t* at = row + x / 8;
+        const uint64_t bits = (~uint64_t(0) << (64 - n)) >> (x % 8);
+        putBE64(at, getBE64(at) | bits);
+        x += n;
+        count -= n;
     }
-    if (x % 8)
-        row[x / 8] |= uint8_t(0xFF >> (x % 8));
-    std::memset(row + firstFull, 0xFF, size_t(lastFull - firstFull));
-    if (end % 8)
-        row[lastFull] |= uint8_t(0xFF00 >> (end % 8));
 }
 
 } // namespace
@@ -253,11 +262,16 @@ bool FaxDecoder::skipEndOfLine()
     }
 }
 
-bool FaxDecoder::decodeRow(uint8_t* row)
+bool FaxDecoder::decodeRow(uint8_t* out)
 {
-    std::memset(row, 0, size_t(width_ + 7) / 8);
-    if (mode_ == FaxMode::Group3 && !skipEndOfLine())
+    // Runs are set in a row of our own with room to spare, then copied out.
+    const size_t rowBytes = size_t(width_ + 7) / 8;
+    row_.assign(rowBytes + 8, 0);
+    uint8_t* row = row_.data();
+    if (mode_ == FaxMode::Group3 && !skipEndOfLine()) {
+        std::memset(out, 0, rowBytes);
         return false;
+    }
     // The bit buffer in locals while the row is decoded.
     uint64_t acc = acc_;
     int bits = bits_;
@@ -270,7 +284,7 @@ bool FaxDecoder::decodeRow(uint8_t* row)
             refill(acc, bits, at); // fewer bits at the end of the data: the peek is padded with zeros
         const uint32_t peek =
             bits >= kPeekBits ? uint32_t(acc >> (bits - kPeekBits)) : uint32_t(acc << (kPeekBits - bits));
-        const uint16_t slot = (black ? kBlackTable : kWhiteTable)[peek & ((1u << kPeekBits) - 1)];
+        const uint16_t slot = kTables[(uint32_t(black) << kPeekBits) | (peek & ((1u << kPeekBits) - 1))];
         const int run = slotRun(slot);
         if (run == kNoRun || slotLength(slot) > bits || run > width_ - x) {
             ok = false;
@@ -289,6 +303,7 @@ bool FaxDecoder::decodeRow(uint8_t* row)
     acc_ = acc;
     bits_ = bits;
     at_ = at;
+    std::memcpy(out, row, rowBytes);
     if (!ok)
         return false;
     if (mode_ == FaxMode::ModifiedHuffman)

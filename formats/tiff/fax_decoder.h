@@ -43,6 +43,7 @@ private:
     void alignToByte() { bits_ -= bits_ % 8; }
 
     std::vector<uint8_t> data_; // the strip, bits in reading order
+    std::vector<uint8_t> row_;  // the row being decoded, with 8 bytes to spare
     size_t at_ = 0;             // the next byte of data_ not in acc_
     FaxMode mode_;
     int width_;

@@ -3,7 +3,10 @@
 // and as a transparency-mask subfile after indexed images.
 #pragma once
 
+#include <memory>
+
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -14,8 +17,15 @@ namespace quill {
 // compression; 5 corrupt data; 8 aborted.
 void ReadTiff(CodecJob& job);
 
+// The same image row by row (see row_stream.h); null for an image with a
+// mask. Throws ErrorCode as ReadTiff would fail.
+std::unique_ptr<RowReader> OpenTiffRowReader(CodecJob& job);
+
 // Writes job.image: uncompressed strips of at most 8000 bytes. Result 0, or
 // 8 when aborted.
 void WriteTiff(CodecJob& job);
+
+// Begins the same file for a picture without a mask, written row by row.
+std::unique_ptr<RowWriter> OpenTiffRowWriter(CodecJob& job, const RowPicture& picture);
 
 } // namespace quill

@@ -22,6 +22,7 @@
 #include "core/raster_image.h"
 #include "formats/gif/tiff_lzw_decoder.h"
 #include "formats/packbits.h"
+#include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 #include "formats/tiff/fax_decoder.h"
 #include "formats/tiff/tiff_codec.h"
@@ -495,16 +496,26 @@ uint64_t inputCap(uint16_t compression, uint64_t rows, uint64_t rowBytes, uint64
     }
 }
 
-// The image, or its mask, as the rows the strips are decoded into.
-class RowSink {
+// Rows of memory, the first of them row `first` of the picture: the whole
+// image (or its mask), or a band of rows on their way to a row writer.
+struct RowWindow {
+    uint8_t* base = nullptr;
+    size_t stride = 0;
+    int first = 0;
+
+    uint8_t* row(int y) const { return base + size_t(y - first) * stride; }
+};
+
+// Where the strips' rows are decoded to: the pixels' window, and for the
+// fourth sample of RGBA rows the mask's.
+class RowTarget {
 public:
-    RowSink(ImageLock& lock, const ImageShape& shape, const RasterImage& image, bool intoMask)
-        : lock_(lock), shape_(shape), width_(image.width()), intoMask_(intoMask)
+    RowTarget(const ImageShape& shape, int width, bool intoMask, RowWindow pixels, RowWindow mask = {})
+        : shape_(shape), width_(width), intoMask_(intoMask), pixels_(pixels), mask_(mask)
     {
         if (!intoMask && (shape.layout == RowLayout::Rgba || shape.layout == RowLayout::Cmyk))
             scratch_.resize(shape.fileRowBytes);
-        const size_t stride = size_t(intoMask ? image.maskRowBytes() : image.rowBytes());
-        contiguous_ = scratch_.empty() && stride == shape.fileRowBytes;
+        contiguous_ = scratch_.empty() && pixels_.stride == shape.fileRowBytes;
     }
 
     // Whether rows y, y + 1, ... are decoded to one block from begin(y) on,
@@ -512,18 +523,13 @@ public:
     bool contiguous() const { return contiguous_; }
 
     // Where row y of the file is decoded to.
-    uint8_t* begin(int y)
-    {
-        if (intoMask_)
-            return lock_.maskRow(y);
-        return scratch_.empty() ? lock_.row(y) : scratch_.data();
-    }
+    uint8_t* begin(int y) { return scratch_.empty() ? pixels_.row(y) : scratch_.data(); }
 
     // Turns the decoded row into image pixels.
     void end(int y, uint8_t* decoded)
     {
         const int bits = intoMask_ ? 1 : shape_.depth;
-        uint8_t* row = intoMask_ ? decoded : lock_.row(y);
+        uint8_t* row = pixels_.row(y);
         switch (intoMask_ ? RowLayout::Copy : shape_.layout) {
         case RowLayout::Copy: break;
         case RowLayout::Invert:
@@ -531,7 +537,7 @@ public:
                 row[i] = uint8_t(~row[i]);
             break;
         case RowLayout::Rgba: {
-            uint8_t* mask = lock_.maskRow(y);
+            uint8_t* mask = mask_.row(y);
             for (int x = 0; x < width_; ++x) {
                 std::memcpy(row + 3 * x, decoded + 4 * x, 3);
                 mask[x] = decoded[4 * x + 3];
@@ -550,12 +556,16 @@ public:
         clearUnusedBits(row, width_, bits);
     }
 
+    // The next band of rows goes to `pixels`.
+    void moveTo(RowWindow pixels) { pixels_ = pixels; }
+
 private:
-    ImageLock& lock_;
     const ImageShape& shape_;
     int width_;
     bool intoMask_;
     bool contiguous_ = false;
+    RowWindow pixels_;
+    RowWindow mask_;
     std::vector<uint8_t> scratch_;
 };
 
@@ -568,46 +578,82 @@ void rowDone(const Callbacks& callbacks, int y, int height)
         callbacks.report(y + 1, height);
 }
 
-void decodeStrips(TiffInput& in, const TiffDirectory& d, const ImageShape& shape, RowSink& sink,
-                  const Callbacks& callbacks)
-{
-    const StripTable table = readStripTable(in, d);
-    const bool reverse = d.fillOrder == kFillOrderLeastSignificant;
-    const int width = int(d.width);
-    const int height = int(d.height);
-    StripBytes strip;
-    int y = 0;
-    for (size_t s = 0; s < table.offsets.size(); ++s) {
-        const int rows = std::min<int>(int(table.rowsPerStrip), height - y);
-        const uint32_t offset = table.offsets[s];
-        if (offset >= uint64_t(in.length))
-            fail(ResultCode::Corrupt);
-        uint64_t budget = in.bytesFrom(offset);
-        if (!table.byteCounts.empty())
-            budget = std::min<uint64_t>(budget, table.byteCounts[s]);
-        budget = std::min(budget, inputCap(d.compression, uint64_t(rows), shape.fileRowBytes, uint64_t(width)));
-        in.seekTo(offset);
-        if (d.compression == compression::kNone && sink.contiguous()) {
-            // Uncompressed rows straight from the file into the image.
-            RawRows{in.stream, reverse}.decodeRow(sink.begin(y), size_t(rows) * shape.fileRowBytes);
-            for (int r = 0; r < rows; ++r, ++y) {
-                sink.end(y, sink.begin(y));
-                rowDone(callbacks, y, height);
+// Decodes an IFD's strips in order, any number of rows at a time: a strip's
+// decoder lives on from one call to the next.
+class StripReader {
+public:
+    StripReader(TiffInput& in, const TiffDirectory& d, const ImageShape& shape, const Callbacks& callbacks)
+        : in_(in), dir_(d), shape_(shape), callbacks_(callbacks), table_(readStripTable(in, d)),
+          reverse_(d.fillOrder == kFillOrderLeastSignificant)
+    {
+    }
+    StripReader(const StripReader&) = delete; // the decoder points into strip_
+    StripReader& operator=(const StripReader&) = delete;
+
+    int nextRow() const { return y_; }
+
+    // Decodes the next `count` rows to the target.
+    void decodeRows(RowTarget& target, int count)
+    {
+        const int height = int(dir_.height);
+        const int end = std::min(height, y_ + count);
+        while (y_ < end) {
+            if (rowsLeft_ == 0)
+                startStrip();
+            const int rows = std::min(rowsLeft_, end - y_);
+            if (dir_.compression == compression::kNone && target.contiguous()) {
+                // Uncompressed rows straight from the file into place.
+                RawRows{in_.stream, reverse_}.decodeRow(target.begin(y_), size_t(rows) * shape_.fileRowBytes);
+                for (int r = 0; r < rows; ++r, ++y_) {
+                    target.end(y_, target.begin(y_));
+                    rowDone(callbacks_, y_, height);
+                }
+            } else {
+                for (int r = 0; r < rows; ++r, ++y_) {
+                    uint8_t* row = target.begin(y_);
+                    const bool ok = std::visit(
+                        [&](auto& rowDecoder) { return rowDecoder.decodeRow(row, shape_.fileRowBytes); }, *decoder_);
+                    if (!ok)
+                        fail(ResultCode::Corrupt);
+                    target.end(y_, row);
+                    rowDone(callbacks_, y_, height);
+                }
             }
-            continue;
-        }
-        StripDecoder decoder = makeDecoder(in.stream, d, shape, budget, reverse, strip);
-        for (int r = 0; r < rows; ++r, ++y) {
-            uint8_t* row = sink.begin(y);
-            const bool ok =
-                std::visit([&](auto& rowDecoder) { return rowDecoder.decodeRow(row, shape.fileRowBytes); }, decoder);
-            if (!ok)
-                fail(ResultCode::Corrupt);
-            sink.end(y, row);
-            rowDone(callbacks, y, height);
+            rowsLeft_ -= rows;
         }
     }
-}
+
+private:
+    void startStrip()
+    {
+        const int height = int(dir_.height);
+        rowsLeft_ = std::min<int>(int(table_.rowsPerStrip), height - y_);
+        const uint32_t offset = table_.offsets[strip_];
+        if (offset >= uint64_t(in_.length))
+            fail(ResultCode::Corrupt);
+        uint64_t budget = in_.bytesFrom(offset);
+        if (!table_.byteCounts.empty())
+            budget = std::min<uint64_t>(budget, table_.byteCounts[strip_]);
+        budget = std::min(budget, inputCap(dir_.compression, uint64_t(rowsLeft_), shape_.fileRowBytes,
+                                           uint64_t(dir_.width)));
+        ++strip_;
+        in_.seekTo(offset);
+        decoder_.reset();
+        decoder_.emplace(makeDecoder(in_.stream, dir_, shape_, budget, reverse_, bytes_));
+    }
+
+    TiffInput& in_;
+    const TiffDirectory& dir_;
+    const ImageShape& shape_;
+    const Callbacks& callbacks_;
+    const StripTable table_;
+    const bool reverse_;
+    size_t strip_ = 0;  // the next strip to start
+    int rowsLeft_ = 0;  // rows of the current strip not yet decoded
+    int y_ = 0;         // the next row
+    StripBytes bytes_;  // the current strip's bytes, for decoders that read from memory
+    std::optional<StripDecoder> decoder_;
+};
 
 void fillPalette(TiffInput& in, const TiffDirectory& d, const ImageShape& shape, PaletteEntry* palette)
 {
@@ -656,49 +702,109 @@ std::optional<TiffDirectory> maskDirectory(TiffInput& in, uint32_t offset, const
     return d;
 }
 
-std::shared_ptr<RasterImage> readImage(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget)
+// The first image of a file: its directory, read and checked, and the mask
+// subfile after it, if any.
+struct OpenedTiff {
+    TiffInput in;
+    TiffDirectory dir;
+    ImageShape shape;
+    std::optional<TiffDirectory> maskDir;
+    std::optional<ImageShape> maskShape;
+
+    bool hasMask() const { return shape.alpha || maskDir; }
+};
+
+// Reads the header and the first IFD and charges the picture to the budget.
+OpenedTiff openTiff(FileStream& stream, PixelBudget& budget)
 {
-    StreamBuffering buffering(stream);
     uint8_t header[kHeaderSize];
     if (stream.read(header, kHeaderSize) != kHeaderSize)
         fail(ResultCode::Corrupt);
     if (header[0] != header[1] || (header[0] != 'I' && header[0] != 'M'))
         fail(ResultCode::Corrupt);
-    TiffInput in(stream, header[0] == 'M' ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
-    if (in.get16(header + 2) != kMagic)
+    OpenedTiff t{TiffInput(stream, header[0] == 'M' ? ByteOrder::BigEndian : ByteOrder::LittleEndian), {}, {}, {}, {}};
+    if (t.in.get16(header + 2) != kMagic)
         fail(ResultCode::Corrupt);
 
-    TiffDirectory dir;
-    const uint32_t next = ReadTiffDirectory(in, in.get32(header + 4), dir);
-    const ImageShape shape = shapeOf(dir);
-    if (dir.width == 0 || dir.height == 0)
+    const uint32_t next = ReadTiffDirectory(t.in, t.in.get32(header + 4), t.dir);
+    t.shape = shapeOf(t.dir);
+    if (t.dir.width == 0 || t.dir.height == 0)
         fail(ResultCode::Corrupt);
-    const std::optional<TiffDirectory> maskDir = maskDirectory(in, next, dir, shape.depth);
-    std::optional<ImageShape> maskShape;
-    if (maskDir)
-        maskShape = shapeOf(*maskDir);
+    t.maskDir = maskDirectory(t.in, next, t.dir, t.shape.depth);
+    if (t.maskDir)
+        t.maskShape = shapeOf(*t.maskDir);
 
-    const ResultCode sized = checkImageSize(dir.width, dir.height, shape.depth, shape.alpha || maskDir, budget);
+    const ResultCode sized = checkImageSize(t.dir.width, t.dir.height, t.shape.depth, t.hasMask(), budget);
     if (!succeeded(sized))
         fail(sized);
+    return t;
+}
+
+std::shared_ptr<RasterImage> readImage(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget)
+{
+    StreamBuffering buffering(stream);
+    OpenedTiff t = openTiff(stream, budget);
+    const int width = int(t.dir.width);
+    const int height = int(t.dir.height);
     auto image = std::make_shared<RasterImage>();
-    if (!image->create(int(dir.width), int(dir.height), shape.depth) ||
-        ((shape.alpha || maskDir) && !image->createMask()))
+    if (!image->create(width, height, t.shape.depth) || (t.hasMask() && !image->createMask()))
         fail(ResultCode::Memory);
 
     ImageLock lock(*image);
-    fillPalette(in, dir, shape, lock.palette());
-    RowSink pixels(lock, shape, *image, false);
-    decodeStrips(in, dir, shape, pixels, callbacks);
-    if (maskDir) {
-        RowSink mask(lock, *maskShape, *image, true);
-        decodeStrips(in, *maskDir, *maskShape, mask, callbacks);
+    fillPalette(t.in, t.dir, t.shape, lock.palette());
+    const RowWindow maskRows{lock.mask(), size_t(image->maskRowBytes()), 0};
+    RowTarget pixels(t.shape, width, false, {lock.pixels(), size_t(image->rowBytes()), 0}, maskRows);
+    StripReader(t.in, t.dir, t.shape, callbacks).decodeRows(pixels, height);
+    if (t.maskDir) {
+        RowTarget mask(*t.maskShape, width, true, maskRows);
+        StripReader(t.in, *t.maskDir, *t.maskShape, callbacks).decodeRows(mask, height);
     }
     return image;
 }
 
+// The image's rows, a band at a time, for pictures without a mask.
+class TiffRowReader final : public RowReader {
+public:
+    TiffRowReader(FileStream& stream, const Callbacks& callbacks, PixelBudget& budget)
+        : buffering_(stream), tiff_(openTiff(stream, budget))
+    {
+        picture_.width = int(tiff_.dir.width);
+        picture_.height = int(tiff_.dir.height);
+        picture_.bitsPerPixel = tiff_.shape.depth;
+        if (hasMask())
+            return;
+        fillPalette(tiff_.in, tiff_.dir, tiff_.shape, picture_.palette.data());
+        strips_.emplace(tiff_.in, tiff_.dir, tiff_.shape, callbacks);
+        target_.emplace(tiff_.shape, picture_.width, false, RowWindow{nullptr, size_t(picture_.rowBytes()), 0});
+    }
+
+    bool hasMask() const { return tiff_.hasMask(); }
+    const RowPicture& picture() const override { return picture_; }
+
+    void readRows(uint8_t* rows, int count) override
+    {
+        target_->moveTo({rows, size_t(picture_.rowBytes()), strips_->nextRow()});
+        strips_->decodeRows(*target_, count);
+    }
+
+private:
+    StreamBuffering buffering_;
+    OpenedTiff tiff_;
+    RowPicture picture_;
+    std::optional<StripReader> strips_;
+    std::optional<RowTarget> target_;
+};
+
 } // namespace
 } // namespace tiff
+
+std::unique_ptr<RowReader> OpenTiffRowReader(CodecJob& job)
+{
+    auto reader = std::make_unique<tiff::TiffRowReader>(*job.stream, job.callbacks, job.budget);
+    if (reader->hasMask())
+        return nullptr;
+    return reader;
+}
 
 void ReadTiff(CodecJob& job)
 {

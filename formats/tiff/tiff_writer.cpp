@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/raster_image.h"
+#include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_format.h"
@@ -84,37 +85,53 @@ struct FilePlan {
 bool isBlack(const PaletteEntry& e) { return e.red == 0 && e.green == 0 && e.blue == 0; }
 bool isWhite(const PaletteEntry& e) { return e.red == 255 && e.green == 255 && e.blue == 255; }
 
+// What the file is planned from: the image's size and depth, its palette
+// and whether it has a mask.
+struct PictureFacts {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bits = 0;
+    const PaletteEntry* palette = nullptr; // 2^bits entries when bits <= 8
+    bool hasMask = false;
+};
+
+bool isGrayRamp(const PaletteEntry* palette)
+{
+    for (int i = 0; i < 256; ++i)
+        if (palette[i].blue != i || palette[i].green != i || palette[i].red != i)
+            return false;
+    return true;
+}
+
 // Gray images are stored as gray levels; every other indexed image with its
 // colour map. A 1-bit image is bilevel when its palette is black and white
 // in either order, and keeps its colours through a colour map otherwise.
-uint16_t photometricOf(const RasterImage& image, const PaletteEntry* palette)
+uint16_t photometricOf(const PictureFacts& f)
 {
-    if (image.bitsPerPixel() == 24)
+    if (f.bits == 24)
         return photometric::kRgb;
-    if (image.bitsPerPixel() == 1) {
-        if (isBlack(palette[0]) && isWhite(palette[1]))
+    if (f.bits == 1) {
+        if (isBlack(f.palette[0]) && isWhite(f.palette[1]))
             return photometric::kBlackIsZero;
-        if (isWhite(palette[0]) && isBlack(palette[1]))
+        if (isWhite(f.palette[0]) && isBlack(f.palette[1]))
             return photometric::kWhiteIsZero;
         return photometric::kPalette;
     }
-    return image.bitsPerPixel() == 8 && image.testGrayRamp() ? photometric::kBlackIsZero : photometric::kPalette;
+    return f.bits == 8 && isGrayRamp(f.palette) ? photometric::kBlackIsZero : photometric::kPalette;
 }
 
-FilePlan planFile(const RasterImage& image, const PaletteEntry* palette)
+FilePlan planFile(const PictureFacts& f)
 {
     FilePlan p;
-    p.bits = image.bitsPerPixel();
-    p.alphaSample = p.bits == 24 && image.hasMask();
-    p.maskSubfile = p.bits < 24 && image.hasMask();
+    p.bits = f.bits;
+    p.alphaSample = p.bits == 24 && f.hasMask;
+    p.maskSubfile = p.bits < 24 && f.hasMask;
     p.samples = p.bits == 24 ? (p.alphaSample ? 4 : 3) : 1;
-    p.photometric = photometricOf(image, palette);
+    p.photometric = photometricOf(f);
     p.colorMap = p.photometric == photometric::kPalette;
-    const uint32_t width = uint32_t(image.width());
-    const uint32_t height = uint32_t(image.height());
-    const uint32_t rowBytes = p.alphaSample ? 4 * width : uint32_t(RasterImage::rowBytesFor(image.width(), p.bits));
+    const uint32_t rowBytes = p.alphaSample ? 4 * f.width : uint32_t(RasterImage::rowBytesFor(int(f.width), p.bits));
 
-    p.image = layoutStrips(rowBytes, height, kHeaderSize);
+    p.image = layoutStrips(rowBytes, f.height, kHeaderSize);
     if (p.bits == 24)
         p.extraValues = 2ull * p.samples;
     else if (p.colorMap)
@@ -123,7 +140,7 @@ FilePlan planFile(const RasterImage& image, const PaletteEntry* palette)
     p.imageIfd = padTo4(p.image.arraysEnd(p.imageArrays));
     p.end = p.imageIfd + ifdSize(10 + (p.colorMap || p.alphaSample ? 1 : 0));
     if (p.maskSubfile) {
-        p.mask = layoutStrips((width + 7) / 8, height, p.end);
+        p.mask = layoutStrips((f.width + 7) / 8, f.height, p.end);
         p.maskArrays = p.mask.dataEnd();
         p.maskIfd = padTo4(p.mask.arraysEnd(p.maskArrays));
         p.end = p.maskIfd + ifdSize(10);
@@ -219,17 +236,18 @@ void stripDone(const Callbacks& callbacks, uint32_t rowsDone, uint32_t height)
 }
 
 // Rows stored as the image holds them: the strips follow one another as the
-// rows do, so whole groups of strips (about a megabyte) go to the file in one
-// write, straight from the image.
-void writeRowBlocks(FileStream& out, const uint8_t* rows, const StripLayout& l, const Callbacks& callbacks)
+// rows do, so rows go to the file straight from memory, about a megabyte per
+// write. `first` is the picture row `rows` begins with.
+void writeRowBlocks(FileStream& out, const uint8_t* rows, uint32_t first, uint32_t count, const StripLayout& l,
+                    const Callbacks& callbacks)
 {
     constexpr uint64_t kGroupBytes = 1 << 20;
-    const uint32_t perGroup = uint32_t(std::max<uint64_t>(1, kGroupBytes / l.stripBytes()));
-    for (uint32_t i = 0; i < l.strips; i += perGroup) {
-        const uint32_t rowsEnd = uint32_t(std::min<uint64_t>(l.height, uint64_t(i + perGroup) * l.rowsPerStrip));
-        const uint64_t first = uint64_t(i) * l.rowsPerStrip;
-        out.write(rows + first * l.rowBytes, size_t((rowsEnd - first) * l.rowBytes));
-        stripDone(callbacks, rowsEnd, l.height);
+    const uint32_t perGroup = uint32_t(std::max<uint64_t>(1, kGroupBytes / l.rowBytes));
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min(perGroup, count - done);
+        out.write(rows + uint64_t(done) * l.rowBytes, size_t(uint64_t(n) * l.rowBytes));
+        done += n;
+        stripDone(callbacks, first + done, l.height);
     }
 }
 
@@ -275,35 +293,87 @@ void writeExtraValues(FileStream& out, const FilePlan& p, const PaletteEntry* pa
         out.write16(uint16_t(palette[i].blue * 257));
 }
 
-void writeImage(FileStream& out, const RasterImage& image, const Callbacks& callbacks)
+void writeHeader(FileStream& out, const FilePlan& p)
 {
-    ConstImageLock lock(image);
-    const FilePlan p = planFile(image, lock.palette());
-    const uint32_t width = uint32_t(image.width());
-    const uint32_t height = uint32_t(image.height());
-
     out.write("II", 2);
     out.write16(kMagic);
     out.write32(uint32_t(p.imageIfd));
+}
+
+// Everything after the image's strips: its extra values, strip arrays and IFD.
+void writeImageTrailer(FileStream& out, const FilePlan& p, const PictureFacts& f)
+{
+    writeExtraValues(out, p, f.palette);
+    writeStripArrays(out, p.image);
+    writeZeros(out, p.imageIfd - p.image.arraysEnd(p.imageArrays));
+    writeIfd(out, imageEntries(p, f.width, f.height), uint32_t(p.maskSubfile ? p.maskIfd : 0));
+}
+
+void writeImage(FileStream& out, const RasterImage& image, const Callbacks& callbacks)
+{
+    ConstImageLock lock(image);
+    const PictureFacts facts{uint32_t(image.width()), uint32_t(image.height()), image.bitsPerPixel(), lock.palette(),
+                             image.hasMask()};
+    const FilePlan p = planFile(facts);
+
+    writeHeader(out, p);
     if (p.alphaSample)
         writeRgbaStrips(out, lock, image.width(), p.image, callbacks);
     else
-        writeRowBlocks(out, lock.pixels(), p.image, callbacks);
-    writeExtraValues(out, p, lock.palette());
-    writeStripArrays(out, p.image);
-    writeZeros(out, p.imageIfd - p.image.arraysEnd(p.imageArrays));
-    writeIfd(out, imageEntries(p, width, height), uint32_t(p.maskSubfile ? p.maskIfd : 0));
+        writeRowBlocks(out, lock.pixels(), 0, facts.height, p.image, callbacks);
+    writeImageTrailer(out, p, facts);
 
     if (p.maskSubfile) {
-        writeRowBlocks(out, lock.mask(), p.mask, callbacks);
+        writeRowBlocks(out, lock.mask(), 0, facts.height, p.mask, callbacks);
         writeStripArrays(out, p.mask);
         writeZeros(out, p.maskIfd - p.mask.arraysEnd(p.maskArrays));
-        writeIfd(out, maskEntries(p, width, height), 0);
+        writeIfd(out, maskEntries(p, facts.width, facts.height), 0);
     }
 }
 
+// A picture without a mask, row by row: the same bytes as writeImage.
+class TiffRowWriter final : public RowWriter {
+public:
+    TiffRowWriter(FileStream& out, const RowPicture& picture, const Callbacks& callbacks)
+        : out_(out), buffering_(out), callbacks_(callbacks), picture_(picture),
+          facts_{uint32_t(picture.width), uint32_t(picture.height), picture.bitsPerPixel, picture_.palette.data(),
+                 false},
+          plan_(planFile(facts_))
+    {
+        writeHeader(out_, plan_);
+    }
+
+    void writeRows(const uint8_t* rows, int count) override
+    {
+        const uint32_t n = std::min(uint32_t(count), facts_.height - written_);
+        writeRowBlocks(out_, rows, written_, n, plan_.image, callbacks_);
+        written_ += n;
+    }
+
+    void finish() override
+    {
+        if (written_ != facts_.height)
+            fail(ResultCode::Internal);
+        writeImageTrailer(out_, plan_, facts_);
+    }
+
+private:
+    FileStream& out_;
+    StreamBuffering buffering_;
+    const Callbacks& callbacks_;
+    const RowPicture picture_;
+    const PictureFacts facts_;
+    const FilePlan plan_;
+    uint32_t written_ = 0;
+};
+
 } // namespace
 } // namespace tiff
+
+std::unique_ptr<RowWriter> OpenTiffRowWriter(CodecJob& job, const RowPicture& picture)
+{
+    return std::make_unique<tiff::TiffRowWriter>(*job.stream, picture, job.callbacks);
+}
 
 void WriteTiff(CodecJob& job)
 {

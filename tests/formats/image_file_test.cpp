@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "core/byte_order.h"
 #include "formats/file_dialog.h"
 #include "formats/file_names.h"
 #include "tests/support/file_bytes.h"
@@ -258,6 +259,116 @@ TEST_F(ImageFile, AWriterFailureLeavesTheTargetByteForByte)
     EXPECT_GT(polls, 10);
     EXPECT_EQ(fileText(dir / "a.bmp"), old);
     EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.bmp"});
+}
+
+
+// Row-by-row conversion: the bytes and Note of reading the whole file and
+// writing it, or nothing at all when it cannot go that way.
+class RowConversionTest : public ImageFile {
+protected:
+    // Writes `image` as a TIFF named `name`.
+    fs::path tiff(const std::string& name, std::unique_ptr<RasterImage> image)
+    {
+        ImageFileRequest save;
+        save.fileName = dir / "made.tif";
+        save.frames = makeFrames(1);
+        save.screenWidth = int16_t(image->width());
+        save.screenHeight = int16_t(image->height());
+        save.frames[0].image = std::move(image);
+        EXPECT_EQ(writeImageFile(save, OverwriteMode::Replace), ResultCode::Ok);
+        fs::rename(dir / "made.tif", dir / name);
+        return dir / name;
+    }
+
+    std::optional<RowConversion> convert(const fs::path& in, const std::string& out,
+                                         OverwriteMode mode = OverwriteMode::Refuse, Callbacks callbacks = {})
+    {
+        return convertImageFileByRows(in, dir / out, mode, callbacks);
+    }
+};
+
+TEST_F(RowConversionTest, GivesTheBytesAndNoteOfTheWholeFileWay)
+{
+    for (int bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + "-bit");
+        const fs::path in = tiff("scan" + std::to_string(bits) + ".dat", testing::makePatternImage(700, 40, bits, 9));
+        host.clearMessages();
+        const auto byRows = convert(in, "rows.tif");
+        ASSERT_TRUE(byRows);
+        EXPECT_EQ(byRows->result, ResultCode::Ok);
+        const std::vector<std::string> note{"1\"" + in.filename().string() +
+                                            "\" names no format: read as TIFF, the format of its content."};
+        EXPECT_EQ(host.messages(), note);
+
+        host.clearMessages();
+        ImageFileRequest whole;
+        whole.fileName = in;
+        ASSERT_EQ(readImageFile(whole), ResultCode::Ok);
+        EXPECT_EQ(host.messages(), note);
+        whole.fileName = dir / "whole.tif";
+        ASSERT_EQ(writeImageFile(whole, OverwriteMode::Refuse), ResultCode::Ok);
+        EXPECT_EQ(testing::fileBytes(dir / "rows.tif"), testing::fileBytes(dir / "whole.tif"));
+        fs::remove(dir / "rows.tif");
+        fs::remove(dir / "whole.tif");
+    }
+}
+
+TEST_F(RowConversionTest, LeavesToTheWholeFileWayWhatRowsCannotCarry)
+{
+    const fs::path plain = tiff("plain.tif", testing::makePatternImage(8, 8, 24));
+    const fs::path masked = tiff("masked.tif", testing::makePatternImage(8, 8, 8, 1, true));
+    std::ofstream(dir / "broken.tif") << "II*";
+    ImageFileRequest bmp = oneFrame(dir / "in.bmp");
+    ASSERT_EQ(writeImageFile(bmp, OverwriteMode::Refuse), ResultCode::Ok);
+    const auto before = folderListing(dir.path());
+    host.clearMessages();
+    EXPECT_FALSE(convert(masked, "out.tif")) << "a mask";
+    EXPECT_FALSE(convert(plain, "out.bmp")) << "a format written whole";
+    EXPECT_FALSE(convert(dir / "in.bmp", "out.tif")) << "a format read whole";
+    EXPECT_FALSE(convert(dir / "broken.tif", "out.tif")) << "a header the whole read reports on";
+    EXPECT_FALSE(convert(dir / "missing.tif", "out.tif")) << "a file that cannot be opened";
+    EXPECT_EQ(folderListing(dir.path()), before) << "nothing written";
+    EXPECT_TRUE(host.messages().empty()) << "nothing said";
+}
+
+TEST_F(RowConversionTest, FailuresLeaveNothingBehindAndSayWhichFile)
+{
+    const fs::path in = tiff("in.tif", testing::makePatternImage(300, 100, 24));
+    std::ofstream(dir / "taken.tif") << "keep me";
+
+    auto exists = convert(in, "taken.tif");
+    ASSERT_TRUE(exists);
+    EXPECT_EQ(exists->result, ResultCode::Exists);
+    EXPECT_FALSE(exists->failedReading);
+    EXPECT_EQ(testing::fileText(dir / "taken.tif"), "keep me");
+
+    int calls = 0;
+    Callbacks abortHalfway;
+    abortHalfway.abort = [&] { return ++calls > 50; };
+    auto aborted = convert(in, "out.tif", OverwriteMode::Refuse, abortHalfway);
+    ASSERT_TRUE(aborted);
+    EXPECT_EQ(aborted->result, ResultCode::Aborted);
+    EXPECT_TRUE(aborted->failedReading);
+
+    // The last strip lies beyond the end of the file: found after most rows are written.
+    std::vector<uint8_t> bytes = testing::fileBytes(in);
+    const uint32_t ifd = getLE32(bytes.data() + 4);
+    const uint16_t entries = getLE16(bytes.data() + ifd);
+    for (uint16_t i = 0; i < entries; ++i) {
+        const uint8_t* e = bytes.data() + ifd + 2 + 12 * i;
+        if (getLE16(e) == 273) { // StripOffsets: the offset of an array of them
+            ASSERT_GT(getLE32(e + 4), 1u);
+            putLE32(bytes.data() + getLE32(e + 8) + 4 * (getLE32(e + 4) - 1), 0x7FFFFFF0);
+        }
+    }
+    testing::saveBytes(dir / "damaged.tif", bytes);
+    auto damaged = convert(dir / "damaged.tif", "out.tif", OverwriteMode::Replace);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->result, ResultCode::Corrupt);
+    EXPECT_TRUE(damaged->failedReading);
+
+    const std::vector<std::string> left{"damaged.tif", "in.tif", "taken.tif"};
+    EXPECT_EQ(folderListing(dir.path()), left) << "no output and no temporary file";
 }
 
 } // namespace

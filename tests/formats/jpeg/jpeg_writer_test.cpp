@@ -5,6 +5,7 @@
 #include "formats/icon_record.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "tests/formats/codec_io.h"
+#include "tests/formats/row_checks.h"
 #include "tests/formats/jpeg/jpeg_test_support.h"
 #include "tests/support/image_helpers.h"
 #include "tests/support/temp_dir.h"
@@ -167,6 +168,36 @@ TEST(JpegWriter, AbortGivesCode8)
     callbacks.abort = [&] { return ++rows == 10; };
     EXPECT_EQ(write(*testing::makePatternImage(40, 40, 24, 1), callbacks).code, ResultCode::Aborted);
     EXPECT_EQ(rows, 10);
+}
+
+TEST(JpegRows, RowsWrittenInBandsGiveTheWholeImagesBytes)
+{
+    JpegOptionsHost options(75, true, true);
+    testing::expectBytesOfWholeImage(WriteJpeg, OpenJpegRowWriter, *testing::makePatternImage(40, 19, 24, 3));
+    testing::expectBytesOfWholeImage(WriteJpeg, OpenJpegRowWriter, *grayRampImage());
+    testing::expectBytesOfWholeImage(WriteJpeg, OpenJpegRowWriter, *testing::makePatternImage(21, 9, 4, 3));
+}
+
+TEST(JpegRows, PicturesTheOptionsNeedWholeGetNoRowWriter)
+{
+    RowPicture picture;
+    picture.width = picture.height = 8;
+    picture.bitsPerPixel = 8;
+    testing::TempDir dir;
+    FileStream stream;
+    ASSERT_TRUE(stream.open(dir / "out.jpg", FileStream::Mode::Write));
+    CodecJob job;
+    job.stream = &stream;
+    {
+        JpegOptionsHost withIcon(75, false, true, true); // the icon is made from the whole picture
+        EXPECT_FALSE(OpenJpegRowWriter(job, picture));
+    }
+    {
+        JpegOptionsHost noConversion(75, false, false); // refused: the whole writer says why
+        EXPECT_FALSE(OpenJpegRowWriter(job, picture));
+    }
+    stream.close();
+    EXPECT_TRUE(testing::fileBytes(dir / "out.jpg").empty()) << "nothing written";
 }
 
 } // namespace

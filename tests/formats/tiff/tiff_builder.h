@@ -38,6 +38,14 @@ public:
         return data(b);
     }
 
+    uint32_t longs(const std::vector<uint32_t>& values)
+    {
+        std::vector<uint8_t> b;
+        for (uint32_t v : values)
+            put32(b, v);
+        return data(b);
+    }
+
     // An entry whose value sits in the entry: one SHORT (left-justified), two
     // SHORTs, or one LONG. Anything else is an offset given as `value`.
     void entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
