@@ -60,8 +60,7 @@ public:
             // has not been reduced, a pixel that shares the leaf's top bits in
             // every channel takes the same path.
             const int shift = 8 - lastLevel_;
-            if (lastLeaf_ != kNone &&
-                (((red ^ lastRed_) | (green ^ lastGreen_) | (blue ^ lastBlue_)) >> shift) == 0) {
+            if (lastLeaf_ != kNone && (((red ^ lastRed_) | (green ^ lastGreen_) | (blue ^ lastBlue_)) >> shift) == 0) {
                 n = lastLeaf_;
                 parent = lastParent_;
             } else {

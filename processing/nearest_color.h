@@ -45,8 +45,8 @@ public:
     {
         uint32_t start = 0;
         if (!directScan_) {
-            const int cell = ((red >> kCellShift) << (2 * kCellBits)) | ((green >> kCellShift) << kCellBits) |
-                             (blue >> kCellShift);
+            const int cell =
+                ((red >> kCellShift) << (2 * kCellBits)) | ((green >> kCellShift) << kCellBits) | (blue >> kCellShift);
             start = cellStart_[size_t(cell)];
             if (start == kUnbuilt)
                 start = buildCell(cell);

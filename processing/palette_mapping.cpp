@@ -80,9 +80,9 @@ template <bool Masked, bool Interior> inline void diffusePixel(DiffusionLane& la
         const NearestColor::Candidate& e = nearest.nearest(r, g, b);
         lane.row.indices[x] = e.index;
         const int error[3] = {r - e.red, g - e.green, b - e.blue};
-        const Weights& w = Interior     ? kInterior
-                           : width == 1 ? kOnlyColumn
-                           : x == 0     ? kFirstColumn
+        const Weights& w = Interior         ? kInterior
+                           : width == 1     ? kOnlyColumn
+                           : x == 0         ? kFirstColumn
                            : x == width - 1 ? kLastColumn
                                             : kInterior;
         for (int k = 0; k < 3; ++k) {

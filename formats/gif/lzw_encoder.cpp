@@ -25,8 +25,7 @@ std::unique_ptr<LzwEncoder::StringTable> takeTable()
 
 } // namespace
 
-LzwEncoder::LzwEncoder(FileStream& stream, int minCodeSize)
-    : stream_(stream), table_(takeTable()), packedEnd_(packed_)
+LzwEncoder::LzwEncoder(FileStream& stream, int minCodeSize) : stream_(stream), table_(takeTable()), packedEnd_(packed_)
 {
     const int m = std::clamp(minCodeSize, 2, 8);
     clear_ = 1 << m;
@@ -73,7 +72,7 @@ void LzwEncoder::writeBlocks(bool last)
 {
     const auto packed = size_t(packedEnd_ - packed_);
     size_t done = 0;
-    for (; packed - done >= size_t(kBlockBytes) || (last && done < packed);) {
+    while (packed - done >= size_t(kBlockBytes) || (last && done < packed)) {
         const size_t length = std::min(packed - done, size_t(kBlockBytes));
         stream_.writeByte(uint8_t(length));
         stream_.write(packed_ + done, length);

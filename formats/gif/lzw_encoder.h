@@ -51,8 +51,8 @@ public:
     void finish();
 
     struct alignas(kLargePageBytes) StringTable {
-        uint16_t codeOf[256 * kMaxCodes];  // by pixel * 4096 + prefix; 0 = unknown
-        uint32_t entryOf[kMaxCodes];       // where each assigned code sits in codeOf
+        uint16_t codeOf[256 * kMaxCodes]; // by pixel * 4096 + prefix; 0 = unknown
+        uint32_t entryOf[kMaxCodes];      // where each assigned code sits in codeOf
     };
 
 private:

@@ -338,9 +338,10 @@ std::vector<Code> randomCodeStream(uint32_t& state, int clear, int initialWidth,
             code = int(random(uint32_t(clear)));
         } else {
             const uint32_t pick = random(8);
-            code = pick == 0                ? nextFree
-                   : pick < 3 || nextFree == clear + 2 ? int(random(uint32_t(clear)))
-                                            : nextFree - 1 - int(random(uint32_t(std::min(nextFree - clear - 2, 40))));
+            code = pick == 0 ? nextFree
+                   : pick < 3 || nextFree == clear + 2
+                       ? int(random(uint32_t(clear)))
+                       : nextFree - 1 - int(random(uint32_t(std::min(nextFree - clear - 2, 40))));
         }
         codes.push_back({code, width});
         if (code == clear) {
