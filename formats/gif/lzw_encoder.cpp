@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/byte_order.h"
 
@@ -17,7 +18,9 @@ std::unique_ptr<LzwEncoder::StringTable> takeTable()
 {
     if (spareTable)
         return std::move(spareTable);
-    auto table = std::unique_ptr<LzwEncoder::StringTable>(new LzwEncoder::StringTable);
+    auto table = std::unique_ptr<LzwEncoder::StringTable>(new (std::nothrow) LzwEncoder::StringTable);
+    if (!table)
+        return table;
     adviseLargePages(table.get(), sizeof(LzwEncoder::StringTable));
     std::memset(table.get(), 0, sizeof(LzwEncoder::StringTable));
     return table;
@@ -37,6 +40,8 @@ LzwEncoder::LzwEncoder(FileStream& stream, int minCodeSize) : stream_(stream), t
 
 LzwEncoder::~LzwEncoder()
 {
+    if (!table_)
+        return;
     emptyTable();
     if (!spareTable)
         spareTable = std::move(table_);
@@ -84,6 +89,8 @@ void LzwEncoder::writeBlocks(bool last)
 
 void LzwEncoder::encode(const uint8_t* pixels, int count)
 {
+    if (!table_)
+        return;
     int i = 0;
     if (prefix_ < 0 && count > 0)
         prefix_ = pixels[i++];

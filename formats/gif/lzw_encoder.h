@@ -44,6 +44,9 @@ public:
     LzwEncoder(const LzwEncoder&) = delete;
     LzwEncoder& operator=(const LzwEncoder&) = delete;
 
+    // False when there was no memory for the string table: encode then does
+    // nothing, and the caller fails the save.
+    bool ready() const { return table_ != nullptr; }
     // Feeds pixels (one palette index per byte, each below 2^minCodeSize).
     void encode(const uint8_t* pixels, int count);
     // Writes the last string and the end code and flushes the last partial
