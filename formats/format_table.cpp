@@ -62,7 +62,8 @@ bool isPng(const uint8_t* b, size_t size) { return startsWith(b, size, "\x89PNG\
 // One line per format, in code order.
 const FormatInfo kFormats[] = {
     {FormatCode::Unknown, {}, nullptr, nullptr, nullptr},
-    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", readBmp, writeBmp, nullptr, {0, isBmp}, "BMP", openBmpRowReader},
+    {FormatCode::Bmp, {"bmp", "dib"}, "bmp", readBmp, writeBmp, nullptr, {0, isBmp}, "BMP", openBmpRowReader,
+     openBmpRowWriter},
     {FormatCode::Gif, {"gif"}, "gif", readGifFile, writeGifFile, CountGifImages, {0, isGif}, "GIF"},
     {FormatCode::Pict, {"pct", "pict", "pic"}, "pct", ReadPict, WritePict, nullptr, {512, isPict}, "PICT"},
     {FormatCode::Pcx, {"pcx"}, "pcx", ReadPcx, WritePcx, nullptr, {0, isPcx}, "PCX", OpenPcxRowReader,
@@ -70,7 +71,7 @@ const FormatInfo kFormats[] = {
     {FormatCode::Tiff, {"tif", "tiff"}, "tif", ReadTiff, WriteTiff, nullptr, {0, isTiff}, "TIFF",
      OpenTiffRowReader, OpenTiffRowWriter},
     {FormatCode::Jpeg, {"jpg", "jpeg", "jpe", "jfif"}, "jpg", ReadJpeg, WriteJpeg, nullptr, {0, isJpeg}, "JPEG",
-     nullptr, OpenJpegRowWriter},
+     OpenJpegRowReader, OpenJpegRowWriter},
     {FormatCode::PhotoCd, {"pcd"}, "pcd", nullptr, nullptr, nullptr, {}, "Photo CD"},
     {FormatCode::Png, {"png"}, "png", ReadPng, WritePng, CountPngImages, {0, isPng}, "PNG"},
 };

@@ -272,8 +272,9 @@ std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path&
         if (!writer)
             return std::nullopt;
         noteFormatByContent(input, from.code);
-        // Bands of about 256 KB: large enough for few system calls, small
-        // enough to stay in the cache between decoding and writing.
+        // Bands of about 512 KB: small enough to stay in the cache between
+        // decoding and writing, and larger than a codec's stream buffer, so
+        // that uncompressed rows are read and written without a copy.
         const RowPicture& picture = reader->picture();
         const size_t rowBytes = size_t(picture.rowBytes());
         const int bandRows = int(std::clamp<size_t>((size_t(512) << 10) / rowBytes, 1, size_t(picture.height)));

@@ -30,6 +30,10 @@ std::unique_ptr<RowReader> openBmpRowReader(CodecJob& job);
 // Results: ColorMode (no image or an unknown depth), Aborted.
 void writeBmp(CodecJob& job);
 
+// The same file written a band at a time (see row_stream.h); null, having
+// written nothing, for 8-bit pictures (RLE8).
+std::unique_ptr<RowWriter> openBmpRowWriter(CodecJob& job, const RowPicture& picture);
+
 // The image as a packed bitmap: a 40-byte information header, the palette,
 // then uncompressed rows bottom row first. Empty when memory runs out.
 std::vector<uint8_t> imageToPackedDib(const RasterImage& image);

@@ -59,10 +59,10 @@ ResultCode decodeDib(FileStream& stream, const Callbacks& callbacks, PixelBudget
                      bool uncompressedOnly, std::unique_ptr<RasterImage>& out);
 
 // Writing: the 40-byte information header of an image.
-void putInfoHeader(uint8_t* out, const RasterImage& image, uint32_t compression, uint32_t imageSize);
-// Row y of the image as the file stores it (24-bit swapped to blue, green,
+void putInfoHeader(uint8_t* out, int width, int height, int bits, uint32_t compression, uint32_t imageSize);
+// An image row as the file stores it (24-bit swapped to blue, green,
 // red); writes rowBytes bytes and leaves any padding after them untouched.
-void fillFileRow(const ConstImageLock& lock, const RasterImage& image, int y, uint8_t* out);
+void fillFileRow(const uint8_t* src, int width, int bits, uint8_t* out);
 
 // RLE8 encoding of one row of `width` pixels followed by the end-of-line
 // marker, or the end-of-bitmap marker for the last row. out must hold

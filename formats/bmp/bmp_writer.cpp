@@ -3,10 +3,12 @@
 // unknown and rewritten at the end.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "formats/bmp/bmp_codec.h"
 #include "formats/bmp/bmp_format.h"
+#include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
 namespace quill {
@@ -90,15 +92,15 @@ size_t encodeRle8Row(const uint8_t* row, int width, bool lastRow, uint8_t* out)
     return size_t(out - start);
 }
 
-void putInfoHeader(uint8_t* out, const RasterImage& image, uint32_t compression, uint32_t imageSize)
+void putInfoHeader(uint8_t* out, int width, int height, int bits, uint32_t compression, uint32_t imageSize)
 {
-    const uint32_t colors = uint32_t(image.paletteSize());
+    const uint32_t colors = bits <= 8 ? 1u << bits : 0;
     const Field fields[] = {
         {4, kInfoHeaderSize},
-        {4, uint32_t(image.width())},
-        {4, uint32_t(image.height())},
+        {4, uint32_t(width)},
+        {4, uint32_t(height)},
         {2, 1}, // planes
-        {2, uint32_t(image.bitsPerPixel())},
+        {2, uint32_t(bits)},
         {4, compression},
         {4, imageSize},
         {4, 0},      // horizontal resolution
@@ -109,30 +111,86 @@ void putInfoHeader(uint8_t* out, const RasterImage& image, uint32_t compression,
     putFields(out, fields);
 }
 
-void fillFileRow(const ConstImageLock& lock, const RasterImage& image, int y, uint8_t* out)
+void fillFileRow(const uint8_t* src, int width, int bits, uint8_t* out)
 {
-    const uint8_t* src = lock.row(y);
-    if (image.bitsPerPixel() != 24) {
-        std::memcpy(out, src, size_t(image.rowBytes()));
+    if (bits != 24) {
+        std::memcpy(out, src, size_t(RasterImage::rowBytesFor(width, bits)));
         return;
     }
-    swapRedBlue(src, out, size_t(image.width()));
+    swapRedBlue(src, out, size_t(width));
 }
 
 } // namespace bmp
 
 namespace {
 
-void writeHeaders(FileStream& stream, const RasterImage& image, uint32_t fileSize)
+uint32_t headerBytesFor(int bits) { return bmp::kFileHeaderSize + bmp::kInfoHeaderSize + (bits <= 8 ? 4u << bits : 0); }
+
+void writeHeaders(FileStream& stream, int width, int height, int bits, uint32_t fileSize)
 {
-    const uint32_t pixelOffset = bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * uint32_t(image.paletteSize());
     uint8_t header[bmp::kFileHeaderSize + bmp::kInfoHeaderSize];
-    const bmp::Field fileHeader[] = {{2, bmp::kFileType}, {4, fileSize}, {2, 0}, {2, 0}, {4, pixelOffset}};
+    const bmp::Field fileHeader[] = {{2, bmp::kFileType}, {4, fileSize}, {2, 0}, {2, 0}, {4, headerBytesFor(bits)}};
     bmp::putFields(header, fileHeader);
-    bmp::putInfoHeader(header + bmp::kFileHeaderSize, image,
-                       image.bitsPerPixel() == 8 ? bmp::kRle8 : bmp::kUncompressed, 0);
+    bmp::putInfoHeader(header + bmp::kFileHeaderSize, width, height, bits, bits == 8 ? bmp::kRle8 : bmp::kUncompressed,
+                       0);
     stream.write(header, sizeof header);
 }
+
+uint32_t fileSizeField(uint64_t bytes) { return uint32_t(std::min<uint64_t>(bytes, UINT32_MAX)); }
+
+// Uncompressed pictures (1, 4 and 24 bits) written a band at a time: the
+// size is known at once, and each band's rows, bottom-up in the file, go
+// to their place in one write.
+class BmpRowWriter final : public RowWriter {
+public:
+    BmpRowWriter(CodecJob& job, const RowPicture& picture)
+        : buffering_(*job.stream), stream_(*job.stream), callbacks_(job.callbacks), picture_(picture),
+          fileRow_(size_t(bmp::fileRowBytes(picture.width, picture.bitsPerPixel)))
+    {
+        const int bits = picture.bitsPerPixel;
+        writeHeaders(stream_, picture.width, picture.height, bits,
+                     fileSizeField(headerBytesFor(bits) + uint64_t(fileRow_) * uint64_t(picture.height)));
+        if (bits <= 8)
+            stream_.write(picture_.palette.data(), (size_t(1) << bits) * sizeof(PaletteEntry));
+    }
+
+    void writeRows(const uint8_t* rows, int count) override
+    {
+        const int height = picture_.height;
+        count = std::min(count, height - y_);
+        block_.assign(size_t(count) * fileRow_, 0);
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        for (int k = 0; k < count; ++k) {
+            bmp::fillFileRow(rows + size_t(k) * rowBytes, picture_.width, picture_.bitsPerPixel,
+                             block_.data() + size_t(count - 1 - k) * fileRow_);
+            if (callbacks_.aborted())
+                throw ErrorCode{ResultCode::Aborted};
+            if ((y_ + k) % 4 == 0)
+                callbacks_.report(y_ + k, height);
+        }
+        const int64_t firstFileRow = height - y_ - count;
+        if (stream_.seek(int64_t(headerBytesFor(picture_.bitsPerPixel)) + firstFileRow * int64_t(fileRow_),
+                         FileStream::Origin::Start) < 0)
+            throw ErrorCode{ResultCode::Unknown};
+        stream_.write(block_.data(), block_.size());
+        y_ += count;
+    }
+
+    void finish() override
+    {
+        if (y_ != picture_.height)
+            throw ErrorCode{ResultCode::Internal};
+    }
+
+private:
+    StreamBuffering buffering_;
+    FileStream& stream_;
+    const Callbacks& callbacks_;
+    const RowPicture picture_;
+    size_t fileRow_;
+    std::vector<uint8_t> block_;
+    int y_ = 0; // the next picture row, top first
+};
 
 } // namespace
 
@@ -147,11 +205,12 @@ void writeBmp(CodecJob& job)
     const int width = image.width();
     const int height = image.height();
     const bool rle = image.bitsPerPixel() == 8;
-    const uint32_t headerBytes = bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * uint32_t(image.paletteSize());
+    const int bits = image.bitsPerPixel();
+    const uint32_t headerBytes = headerBytesFor(bits);
 
     StreamBuffering buffering(stream);
     ConstImageLock lock(image);
-    writeHeaders(stream, image, headerBytes);
+    writeHeaders(stream, width, height, bits, headerBytes);
     stream.write(lock.palette(), size_t(image.paletteSize()) * sizeof(PaletteEntry));
 
     const size_t paddedRow = size_t(bmp::fileRowBytes(width, image.bitsPerPixel()));
@@ -166,7 +225,7 @@ void writeBmp(CodecJob& job)
             stream.write(encoded.data(), n);
             pixelBytes += n;
         } else {
-            bmp::fillFileRow(lock, image, y, row.data());
+            bmp::fillFileRow(lock.row(y), width, bits, row.data());
             stream.write(row.data(), paddedRow);
             pixelBytes += paddedRow;
         }
@@ -179,8 +238,15 @@ void writeBmp(CodecJob& job)
     }
     if (succeeded(job.resultCode)) {
         stream.seek(0, FileStream::Origin::Start);
-        writeHeaders(stream, image, uint32_t(std::min<uint64_t>(headerBytes + pixelBytes, UINT32_MAX)));
+        writeHeaders(stream, width, height, bits, fileSizeField(headerBytes + pixelBytes));
     }
+}
+
+std::unique_ptr<RowWriter> openBmpRowWriter(CodecJob& job, const RowPicture& picture)
+{
+    if (picture.bitsPerPixel == 8)
+        return nullptr; // RLE8: each row's length is known only when it is coded, and rows run bottom-up
+    return std::make_unique<BmpRowWriter>(job, picture);
 }
 
 } // namespace quill

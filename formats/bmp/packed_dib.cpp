@@ -23,12 +23,14 @@ std::vector<uint8_t> imageToPackedDib(const RasterImage& image)
         return {};
     }
     ConstImageLock lock(image);
-    bmp::putInfoHeader(dib.data(), image, bmp::kUncompressed, uint32_t(pixelBytes));
+    bmp::putInfoHeader(dib.data(), image.width(), image.height(), image.bitsPerPixel(), bmp::kUncompressed,
+                       uint32_t(pixelBytes));
     if (paletteBytes)
         std::memcpy(dib.data() + bmp::kInfoHeaderSize, lock.palette(), paletteBytes);
     uint8_t* rows = dib.data() + bmp::kInfoHeaderSize + paletteBytes;
     for (int i = 0; i < image.height(); ++i)
-        bmp::fillFileRow(lock, image, image.height() - 1 - i, rows + size_t(i) * paddedRow);
+        bmp::fillFileRow(lock.row(image.height() - 1 - i), image.width(), image.bitsPerPixel(),
+                         rows + size_t(i) * paddedRow);
     return dib;
 }
 

@@ -15,6 +15,11 @@ namespace quill {
 // library refuses, and an unknown colour space.
 void ReadJpeg(CodecJob& job);
 
+// The same rows, a band at a time (see row_stream.h). Throws ErrorCode, with
+// the library's cause, as ReadJpeg would fail; the last rows also check the
+// end of the data.
+std::unique_ptr<RowReader> OpenJpegRowReader(CodecJob& job);
+
 // Writes job.image with the JPEG export options (asked through the host
 // unless "Use Default" is set). Result codes: 0; 3 an indexed image other
 // than a gray ramp while colour conversion is off (nothing written); 8 the

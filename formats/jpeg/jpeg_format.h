@@ -30,7 +30,7 @@
 namespace quill::jpeg {
 
 // Stream traffic goes in blocks of this size, both ways.
-inline constexpr size_t kStreamBlockSize = 4096;
+inline constexpr size_t kStreamBlockSize = 64 * 1024;
 
 // The icon record travels in an APP6 segment; its length field (16 bits)
 // counts itself, so the data may hold at most 65533 bytes.

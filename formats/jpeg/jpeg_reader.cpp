@@ -9,6 +9,7 @@
 #include "core/raster_image.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 namespace jpeg {
@@ -102,80 +103,154 @@ void cmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width)
             rgb[c] = uint8_t(std::clamp(cmyk[c] + cmyk[3] - 255, 0, 255));
 }
 
+// One file's decoding, a row at a time: the header read, the colour space
+// chosen and the size checked before the library allocates anything.
+class JpegRows {
+public:
+    explicit JpegRows(CodecJob& job) : job_(job), d_(std::make_unique<Decompression>()) {}
+
+    ResultCode open()
+    {
+        j_decompress_ptr cinfo = &d_->cinfo;
+        installErrorManager(d_->errors);
+        cinfo->err = &d_->errors.base;
+        d_->created = true; // destroying a zeroed object is safe, even if creation fails
+        if (!runGuarded(d_->errors, [&] { jpeg_create_decompress(cinfo); }))
+            return failed();
+
+        d_->source.stream = job_.stream;
+        d_->source.base.init_source = initSource;
+        d_->source.base.fill_input_buffer = fillInputBuffer;
+        d_->source.base.skip_input_data = skipInputData;
+        d_->source.base.resync_to_restart = jpeg_resync_to_restart;
+        d_->source.base.term_source = termSource;
+        cinfo->src = &d_->source.base;
+        d_->monitor.base.progress_monitor = monitorProgress;
+        d_->monitor.callbacks = &job_.callbacks;
+        cinfo->progress = &d_->monitor.base;
+
+        if (!runGuarded(d_->errors, [&] { jpeg_read_header(cinfo, TRUE); }))
+            return failed();
+        switch (cinfo->jpeg_color_space) {
+        case JCS_UNKNOWN: return ResultCode::Unknown;
+        case JCS_GRAYSCALE: cinfo->out_color_space = JCS_GRAYSCALE; break;
+        case JCS_CMYK:
+        case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
+        default: cinfo->out_color_space = JCS_RGB; break;
+        }
+        depth_ = cinfo->out_color_space == JCS_GRAYSCALE ? 8 : 24;
+        const ResultCode sized = checkImageSize(cinfo->image_width, cinfo->image_height, depth_, false, job_.budget);
+        if (!succeeded(sized))
+            return sized;
+
+        d_->monitor.pollAbort = true;
+        const bool started = runGuarded(d_->errors, [&] { jpeg_start_decompress(cinfo); });
+        d_->monitor.pollAbort = false;
+        if (!started)
+            return failed();
+        if (cinfo->out_color_space == JCS_CMYK)
+            cmykRow_.resize(size_t(width()) * 4);
+        return ResultCode::Ok;
+    }
+
+    int width() const { return int(d_->cinfo.output_width); }
+    int height() const { return int(d_->cinfo.output_height); }
+    int depth() const { return depth_; } // 8: a gray ramp
+    static void fillGrayRamp(PaletteEntry* palette)
+    {
+        for (int i = 0; i < 256; ++i)
+            palette[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    }
+
+    // Decodes the next row; after the last one the library checks the end of the data.
+    ResultCode readRow(uint8_t* out)
+    {
+        JSAMPROW row = cmykRow_.empty() ? out : cmykRow_.data();
+        if (!runGuarded(d_->errors, [&] { jpeg_read_scanlines(&d_->cinfo, &row, 1); }))
+            return failed();
+        if (!cmykRow_.empty())
+            cmykRowToRgb(cmykRow_.data(), out, width());
+        if (job_.callbacks.aborted())
+            return ResultCode::Aborted;
+        if (y_ % 4 == 0)
+            job_.callbacks.report(y_ + 1, height());
+        if (++y_ == height() && !runGuarded(d_->errors, [&] { jpeg_finish_decompress(&d_->cinfo); }))
+            return failed();
+        return ResultCode::Ok;
+    }
+
+private:
+    ResultCode failed()
+    {
+        job_.resultCause = causeOfFailure(d_->errors);
+        return resultOfFailure(d_->errors);
+    }
+
+    CodecJob& job_;
+    std::unique_ptr<Decompression> d_;
+    int depth_ = 0;
+    std::vector<uint8_t> cmykRow_;
+    int y_ = 0; // the next row
+};
+
 ResultCode readImage(CodecJob& job)
 {
-    auto d = std::make_unique<Decompression>();
-    j_decompress_ptr cinfo = &d->cinfo;
-    const auto failed = [&] {
-        job.resultCause = causeOfFailure(d->errors);
-        return resultOfFailure(d->errors);
-    };
-    installErrorManager(d->errors);
-    cinfo->err = &d->errors.base;
-    d->created = true; // destroying a zeroed object is safe, even if creation fails
-    if (!runGuarded(d->errors, [&] { jpeg_create_decompress(cinfo); }))
-        return failed();
-
-    d->source.stream = job.stream;
-    d->source.base.init_source = initSource;
-    d->source.base.fill_input_buffer = fillInputBuffer;
-    d->source.base.skip_input_data = skipInputData;
-    d->source.base.resync_to_restart = jpeg_resync_to_restart;
-    d->source.base.term_source = termSource;
-    cinfo->src = &d->source.base;
-    d->monitor.base.progress_monitor = monitorProgress;
-    d->monitor.callbacks = &job.callbacks;
-    cinfo->progress = &d->monitor.base;
-
-    if (!runGuarded(d->errors, [&] { jpeg_read_header(cinfo, TRUE); }))
-        return failed();
-    switch (cinfo->jpeg_color_space) {
-    case JCS_UNKNOWN: return ResultCode::Unknown;
-    case JCS_GRAYSCALE: cinfo->out_color_space = JCS_GRAYSCALE; break;
-    case JCS_CMYK:
-    case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
-    default: cinfo->out_color_space = JCS_RGB; break;
-    }
-    const bool gray = cinfo->out_color_space == JCS_GRAYSCALE;
-    const int depth = gray ? 8 : 24;
-    const ResultCode sized = checkImageSize(cinfo->image_width, cinfo->image_height, depth, false, job.budget);
-    if (!succeeded(sized))
-        return sized;
-
-    d->monitor.pollAbort = true;
-    const bool started = runGuarded(d->errors, [&] { jpeg_start_decompress(cinfo); });
-    d->monitor.pollAbort = false;
-    if (!started)
-        return failed();
+    JpegRows rows(job);
+    if (const ResultCode opened = rows.open(); !succeeded(opened))
+        return opened;
     auto image = std::make_shared<RasterImage>();
-    if (!image->create(int(cinfo->output_width), int(cinfo->output_height), depth))
+    if (!image->create(rows.width(), rows.height(), rows.depth()))
         return ResultCode::Memory;
-
     ImageLock lock(*image);
-    if (gray)
-        for (int i = 0; i < 256; ++i)
-            lock.palette()[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    std::vector<uint8_t> cmykRow(cinfo->out_color_space == JCS_CMYK ? size_t(image->width()) * 4 : 0);
-    const int height = image->height();
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = cmykRow.empty() ? lock.row(y) : cmykRow.data();
-        if (!runGuarded(d->errors, [&] { jpeg_read_scanlines(cinfo, &row, 1); }))
-            return failed();
-        if (!cmykRow.empty())
-            cmykRowToRgb(cmykRow.data(), lock.row(y), image->width());
-        if (job.callbacks.aborted())
-            return ResultCode::Aborted;
-        if (y % 4 == 0)
-            job.callbacks.report(y + 1, height);
-    }
-    if (!runGuarded(d->errors, [&] { jpeg_finish_decompress(cinfo); }))
-        return failed();
+    if (rows.depth() == 8)
+        JpegRows::fillGrayRamp(lock.palette());
+    for (int y = 0; y < rows.height(); ++y)
+        if (const ResultCode read = rows.readRow(lock.row(y)); !succeeded(read))
+            return read;
     job.image = std::move(image);
     return ResultCode::Ok;
 }
 
+class JpegRowReader final : public RowReader {
+public:
+    explicit JpegRowReader(CodecJob& job) : job_(job), rows_(job)
+    {
+        check(rows_.open());
+        picture_.width = rows_.width();
+        picture_.height = rows_.height();
+        picture_.bitsPerPixel = rows_.depth();
+        if (rows_.depth() == 8)
+            JpegRows::fillGrayRamp(picture_.palette.data());
+    }
+
+    const RowPicture& picture() const override { return picture_; }
+
+    void readRows(uint8_t* rows, int count) override
+    {
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        for (int i = 0; i < count; ++i)
+            check(rows_.readRow(rows + size_t(i) * rowBytes));
+    }
+
+private:
+    void check(ResultCode rc)
+    {
+        if (!succeeded(rc))
+            throw ErrorCode{rc, job_.resultCause};
+    }
+
+    CodecJob& job_;
+    JpegRows rows_;
+    RowPicture picture_;
+};
+
 } // namespace
 } // namespace jpeg
+
+std::unique_ptr<RowReader> OpenJpegRowReader(CodecJob& job)
+{
+    return std::make_unique<jpeg::JpegRowReader>(job);
+}
 
 void ReadJpeg(CodecJob& job)
 {

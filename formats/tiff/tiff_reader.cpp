@@ -587,7 +587,7 @@ public:
           reverse_(d.fillOrder == kFillOrderLeastSignificant)
     {
     }
-    StripReader(const StripReader&) = delete; // the decoder points into strip_
+    StripReader(const StripReader&) = delete; // the decoder points into bytes_
     StripReader& operator=(const StripReader&) = delete;
 
     int nextRow() const { return y_; }

@@ -74,5 +74,18 @@ TEST(BmpRows, FilesCutShortGiveZeroRowsLikeTheWholeReader)
     }
 }
 
+TEST(BmpRows, RowsWrittenInBandsGiveTheWholeImagesBytes)
+{
+    for (int bits : {1, 4, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + "-bit");
+        testing::expectBytesOfWholeImage(writeBmp, openBmpRowWriter, *testing::makePatternImage(13, 9, bits, 6));
+    }
+    RowPicture rle8; // its rows' lengths are known only as they are coded
+    rle8.width = rle8.height = 4;
+    rle8.bitsPerPixel = 8;
+    CodecJob job;
+    EXPECT_FALSE(openBmpRowWriter(job, rle8));
+}
+
 } // namespace
 } // namespace quill

@@ -5,6 +5,7 @@
 #include "tests/formats/codec_io.h"
 #include "tests/formats/damaged_files.h"
 #include "tests/formats/jpeg/jpeg_test_support.h"
+#include "tests/formats/row_checks.h"
 #include "tests/support/image_helpers.h"
 
 namespace quill {
@@ -153,6 +154,46 @@ TEST(JpegReader, AbortLeavesNoImage)
             const auto read = readBytesWith(ReadJpeg, file, 0, callbacks);
             EXPECT_EQ(read.code, ResultCode::Aborted) << progressive << " " << abortAfter;
             EXPECT_FALSE(read.image);
+        }
+    }
+}
+
+TEST(JpegRows, RowsReadInBandsAreTheWholeImagesRows)
+{
+    const auto image = testing::makePatternImage(40, 23, 24, 5);
+    const auto colour = encodeWithLibrary(testing::toRgb(*image), 40, 23, 3, JCS_RGB, false, 75, true);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files{
+        {"colour", colour},
+        {"progressive", encodeWithLibrary(testing::toRgb(*image), 40, 23, 3, JCS_RGB, true)},
+        {"gray", encodeWithLibrary(twoHalves({30}, {200}), 16, 16, 1, JCS_GRAYSCALE)},
+        {"CMYK", encodeWithLibrary(twoHalves({255, 235, 215, 245}, {200, 100, 50, 0}), 16, 16, 4, JCS_CMYK)},
+        {"cut short", [] {
+             const auto file = encodeWithLibrary(testing::toRgb(*testing::makePatternImage(64, 64, 24, 3)), 64, 64, 3,
+                                                 JCS_RGB);
+             return std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(file.size() / 2));
+         }()},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(testing::expectRowsOfWholeImage(ReadJpeg, OpenJpegRowReader, bytes));
+    }
+}
+
+TEST(JpegRows, ARefusedFileThrowsTheWholeReadersCodeAndCause)
+{
+    for (const auto& bytes : {std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xC0, 0, 2}, std::vector<uint8_t>{}}) {
+        const auto whole = readBytesWith(ReadJpeg, bytes);
+        ASSERT_NE(whole.code, ResultCode::Ok);
+        FileStream stream;
+        stream.openMemory(bytes.data(), bytes.size());
+        CodecJob job;
+        job.stream = &stream;
+        try {
+            OpenJpegRowReader(job);
+            ADD_FAILURE() << "opened";
+        } catch (const ErrorCode& e) {
+            EXPECT_EQ(e.code, whole.code);
+            EXPECT_EQ(e.cause, whole.cause);
         }
     }
 }
