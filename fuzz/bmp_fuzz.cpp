@@ -9,7 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace quill;
-    if (const ImageRef image = fuzzReader(readBmp, data, size)) {
+    const ImageRef image = fuzzReader(readBmp, data, size);
+    fuzzRows(openBmpRowReader, image, data, size);
+    if (image) {
         const std::vector<uint8_t> dib = imageToPackedDib(*image);
         const auto back = packedDibToImage(dib.data(), dib.size(), kFuzzPixelLimit);
         if (!back || !sameFuzzImage(*back, *image))

@@ -2,12 +2,16 @@
 // limit that keeps each run fast, and comparing images.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/file_stream.h"
 #include "formats/codec_job.h"
+#include "formats/row_stream.h"
 
 namespace quill {
 
@@ -36,6 +40,49 @@ inline ImageRef fuzzReader(CodecFunction reader, const uint8_t* data, size_t siz
         image = job.image;
     }
     return image;
+}
+
+// Runs a row reader over the input in bands of 7 rows. Where the whole
+// reader gave `whole`, the rows must be its rows, byte for byte; where it
+// failed, the row reader must fail too (when opening or in some band). A
+// reader that leaves the picture to the whole reader (null) is fine.
+inline void fuzzRows(RowReaderOpener open, const ImageRef& whole, const uint8_t* data, size_t size,
+                     uint64_t pixelLimit = kFuzzPixelLimit)
+{
+    FileStream stream;
+    stream.openMemory(data, size);
+    CodecJob job;
+    job.stream = &stream;
+    job.budget.limit = pixelLimit;
+    try {
+        const std::unique_ptr<RowReader> reader = open(job);
+        if (!reader)
+            return;
+        const RowPicture& picture = reader->picture();
+        if (whole && (picture.width != whole->width() || picture.height != whole->height() ||
+                      picture.bitsPerPixel != whole->bitsPerPixel()))
+            __builtin_trap();
+        const size_t rowBytes = size_t(picture.rowBytes());
+        std::vector<uint8_t> band(7 * rowBytes);
+        for (int y = 0; y < picture.height; y += 7) {
+            const int n = std::min(7, picture.height - y);
+            reader->readRows(band.data(), n);
+            if (whole) {
+                ConstImageLock lock(*whole);
+                if (std::memcmp(band.data(), lock.row(y), size_t(n) * rowBytes) != 0)
+                    __builtin_trap();
+            }
+        }
+        if (!whole)
+            __builtin_trap(); // every row read where the whole reader failed
+        ConstImageLock lock(*whole);
+        if (whole->paletteSize() > 0 &&
+            std::memcmp(picture.palette.data(), lock.palette(), size_t(whole->paletteSize()) * sizeof(PaletteEntry)))
+            __builtin_trap();
+    } catch (const ErrorCode&) {
+        if (whole)
+            __builtin_trap(); // the whole reader read it
+    }
 }
 
 inline bool sameFuzzImage(const RasterImage& a, const RasterImage& b)

@@ -3,6 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    quill::fuzzReader(quill::ReadPcx, data, size);
+    const quill::ImageRef image = quill::fuzzReader(quill::ReadPcx, data, size);
+    quill::fuzzRows(quill::OpenPcxRowReader, image, data, size);
     return 0;
 }

@@ -125,7 +125,7 @@ ResultCode checkCompression(const DibInfo& info, bool uncompressedOnly)
 void readPalette(FileStream& stream, const DibInfo& info, PaletteEntry* palette, int entries)
 {
     if (info.headerSize == kCoreHeaderSize) {
-        uint8_t triples[256 * 3];
+        uint8_t triples[256 * 3] = {}; // a palette cut short by the end of the file gives black
         stream.read(triples, size_t(entries) * 3);
         for (int i = 0; i < entries; ++i)
             palette[i] = PaletteEntry{triples[3 * i], triples[3 * i + 1], triples[3 * i + 2], 0};
