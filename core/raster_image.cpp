@@ -3,42 +3,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
 #include <utility>
 
+#include "core/large_pages.h"
 #include "core/pixel_access.h"
 
 namespace quill {
-
-namespace {
-
-// Large blocks are asked to be backed by 2 MB pages where the system offers
-// them on request: a 36 MB picture is then mapped in 18 page faults instead
-// of some 9,000, which is a good part of the time it takes to read one.
-void adviseLargePages(uint8_t* block, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    if (!block || bytes < 2 * kLargePage)
-        return;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // only a hint
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
-} // namespace
 
 RasterImage::Block RasterImage::allocateZeroed(size_t bytes)
 {
     // calloc hands out zero pages lazily for large blocks, so a big new image
     // costs nothing until its rows are written.
+    // Blocks of 4 MB and more are asked for 2 MB pages: a 36 MB picture is
+    // then mapped in 18 page faults instead of some 9,000, which is a good
+    // part of the time it takes to read one.
     Block block(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
-    adviseLargePages(block.get(), bytes);
+    if (bytes >= 2 * kLargePageBytes)
+        adviseLargePages(block.get(), bytes);
     return block;
 }
 

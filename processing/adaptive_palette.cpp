@@ -36,38 +36,41 @@ public:
         root_ = newNode(0, kNone);
     }
 
-    void add(int red, int green, int blue)
+    // FewColours: the pixels come from indexed images, so each colour comes
+    // back many times. A colour met since the last reduction is only counted
+    // in its path slot; the counts reach the leaves before the tree is
+    // reduced or read (settle), which gives the same sums, as additions can
+    // be done in any order.
+    template <bool FewColours> void add(int red, int green, int blue)
     {
         uint32_t n;
         uint32_t parent;
-        // Neighbouring pixels mostly land in the same leaf: while the tree has
-        // not been reduced, a pixel that shares the leaf's top bits in every
-        // channel takes the same path.
-        const int shift = 8 - lastLevel_;
-        if (lastLeaf_ != kNone && (((red ^ lastRed_) | (green ^ lastGreen_) | (blue ^ lastBlue_)) >> shift) == 0) {
-            n = lastLeaf_;
-            parent = lastParent_;
-        } else {
-            n = root_;
-            parent = kNone;
-            int level = 0;
-            for (; !nodes_[n].leaf; ++level) {
-                const int bit = 7 - level;
-                const int ci = (((red >> bit) & 1) << 2) | (((green >> bit) & 1) << 1) | ((blue >> bit) & 1);
-                uint32_t c = nodes_[n].child[size_t(ci)];
-                if (c == kNone) {
-                    c = newNode(level + 1, n);
-                    nodes_[n].child[size_t(ci)] = c;
-                }
-                parent = n;
-                n = c;
+        if constexpr (FewColours) {
+            const uint32_t colour = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+            PathSlot& slot = paths_[(colour * 0x9E3779B1u) >> (32 - kPathBits)];
+            if (slot.colour == colour && slot.generation == generation_) {
+                ++slot.pending;
+                return;
             }
-            lastLeaf_ = n;
-            lastParent_ = parent;
-            lastLevel_ = level;
-            lastRed_ = red;
-            lastGreen_ = green;
-            lastBlue_ = blue;
+            settle(slot);
+            descend(red, green, blue, n, parent);
+            slot = PathSlot{colour, generation_, n, parent, 0};
+        } else {
+            // Neighbouring pixels mostly land in the same leaf: while the tree
+            // has not been reduced, a pixel that shares the leaf's top bits in
+            // every channel takes the same path.
+            const int shift = 8 - lastLevel_;
+            if (lastLeaf_ != kNone && (((red ^ lastRed_) | (green ^ lastGreen_) | (blue ^ lastBlue_)) >> shift) == 0) {
+                n = lastLeaf_;
+                parent = lastParent_;
+            } else {
+                lastLevel_ = descend(red, green, blue, n, parent);
+                lastLeaf_ = n;
+                lastParent_ = parent;
+                lastRed_ = red;
+                lastGreen_ = green;
+                lastBlue_ = blue;
+            }
         }
         OctreeNode& leaf = nodes_[n];
         ++leaf.count;
@@ -77,9 +80,18 @@ public:
         if (parent != kNone)
             ++nodes_[parent].childCount;
         while (leaves_ > limit_) {
+            settle();
             reduce();
             lastLeaf_ = kNone;
+            forgetPaths();
         }
+    }
+
+    // Moves the counts waiting in the path slots into the leaves.
+    void settle()
+    {
+        for (PathSlot& slot : paths_)
+            settle(slot);
     }
 
     int leafCount() const { return leaves_; }
@@ -102,6 +114,27 @@ public:
     }
 
 private:
+    // Walks from the root to the colour's leaf, creating the nodes it lacks;
+    // returns the leaf's level.
+    int descend(int red, int green, int blue, uint32_t& n, uint32_t& parent)
+    {
+        n = root_;
+        parent = kNone;
+        int level = 0;
+        for (; !nodes_[n].leaf; ++level) {
+            const int bit = 7 - level;
+            const int ci = (((red >> bit) & 1) << 2) | (((green >> bit) & 1) << 1) | ((blue >> bit) & 1);
+            uint32_t c = nodes_[n].child[size_t(ci)];
+            if (c == kNone) {
+                c = newNode(level + 1, n);
+                nodes_[n].child[size_t(ci)] = c;
+            }
+            parent = n;
+            n = c;
+        }
+        return level;
+    }
+
     uint32_t newNode(int level, uint32_t parent)
     {
         uint32_t n;
@@ -171,6 +204,40 @@ private:
             nodes_[node.parent].childCount += node.count;
     }
 
+    // A colour's leaf and the leaf's parent, valid until the next reduction
+    // (creating nodes never changes where a known colour ends), and the
+    // pixels of that colour not yet added to the leaf.
+    struct PathSlot {
+        uint32_t colour = 0;
+        uint32_t generation = 0; // never the current one until filled
+        uint32_t leaf = kNone;
+        uint32_t parent = kNone;
+        uint64_t pending = 0;
+    };
+    static constexpr int kPathBits = 10;
+
+    void settle(PathSlot& slot)
+    {
+        if (slot.pending == 0)
+            return;
+        OctreeNode& leaf = nodes_[slot.leaf];
+        leaf.count += slot.pending;
+        leaf.sum[0] += slot.pending * (slot.colour >> 16);
+        leaf.sum[1] += slot.pending * ((slot.colour >> 8) & 0xFF);
+        leaf.sum[2] += slot.pending * (slot.colour & 0xFF);
+        if (slot.parent != kNone)
+            nodes_[slot.parent].childCount += slot.pending;
+        slot.pending = 0;
+    }
+
+    void forgetPaths()
+    {
+        if (++generation_ == 0) {
+            paths_.fill(PathSlot{});
+            generation_ = 1;
+        }
+    }
+
     int depth_;
     int limit_;
     int leaves_ = 0;
@@ -186,6 +253,8 @@ private:
     int lastRed_ = 0;
     int lastGreen_ = 0;
     int lastBlue_ = 0;
+    std::array<PathSlot, size_t(1) << kPathBits> paths_{};
+    uint32_t generation_ = 1;
 };
 
 struct ColorRecord {
@@ -302,18 +371,24 @@ AdaptivePalette BuildAdaptivePalette(PixelSource& source, PaletteEntry* palette,
         return {};
     ColorOctree octree(depth, count + 8);
     source.rewind();
+    const bool fewColours = source.allIndexed();
     const uint8_t* rgb = nullptr;
     int pixels = 0;
     bool any = false;
     while (source.nextRow(rgb, pixels)) {
-        for (int i = 0; i < pixels; ++i, rgb += 3)
-            octree.add(rgb[0], rgb[1], rgb[2]);
+        if (fewColours)
+            for (int i = 0; i < pixels; ++i, rgb += 3)
+                octree.add<true>(rgb[0], rgb[1], rgb[2]);
+        else
+            for (int i = 0; i < pixels; ++i, rgb += 3)
+                octree.add<false>(rgb[0], rgb[1], rgb[2]);
         any = any || pixels > 0;
         if (callbacks.aborted())
             return {0, ResultCode::Aborted};
     }
     if (!any)
         return {};
+    octree.settle();
 
     std::vector<ColorRecord> colors;
     colors.reserve(size_t(octree.leafCount()));

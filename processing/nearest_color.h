@@ -11,6 +11,12 @@
 // so searching the list in index order gives the same answer as searching the
 // whole palette, ties included. A photo meets some tens of thousands of cells
 // with four or five candidates each.
+//
+// A list holds the candidates' colours with their indices (no second lookup
+// per candidate) in groups of four, the last group padded with entries too
+// far away to win; a group's four distances are compared as a small tree, so
+// a lookup is a short chain of dependent steps, which error diffusion waits
+// on for every pixel.
 #pragma once
 
 #include <cstdint>
@@ -24,52 +30,74 @@ class NearestColor {
 public:
     static constexpr int kMaxEntries = 65535;
 
+    struct Candidate {
+        int16_t red;
+        int16_t green;
+        int16_t blue;
+        uint16_t index;
+    };
+
     // The palette must hold count entries (1 ... kMaxEntries).
     NearestColor(const PaletteEntry* palette, int count);
 
-    int find(int red, int green, int blue)
+    // The nearest entry: its index and colour.
+    const Candidate& nearest(int red, int green, int blue)
     {
         uint32_t start = 0;
         if (!directScan_) {
-            const int cell = ((red >> kCellShift) << (2 * kCellBits)) | ((green >> kCellShift) << kCellBits) |
-                             (blue >> kCellShift);
+            const int cell =
+                ((red >> kCellShift) << (2 * kCellBits)) | ((green >> kCellShift) << kCellBits) | (blue >> kCellShift);
             start = cellStart_[size_t(cell)];
             if (start == kUnbuilt)
                 start = buildCell(cell);
         }
-        const uint16_t* list = lists_.data() + start;
-        int best = 0;
+        // The header's index is the number of groups.
+        const Candidate* group = lists_.data() + start;
+        const int groups = group->index;
+        ++group;
+        const Candidate* best = group;
         int bestDistance = 1 << 30;
-        for (int i = 1, n = list[0]; i <= n; ++i) {
-            const Entry& e = entries_[list[i]];
-            const int dr = red - e.red;
-            const int dg = green - e.green;
-            const int db = blue - e.blue;
-            const int d = dr * dr + dg * dg + db * db;
-            best = d < bestDistance ? list[i] : best;
-            bestDistance = d < bestDistance ? d : bestDistance;
+        for (int g = 0; g < groups; ++g, group += 4) {
+            // Distance times 4 plus the place in the group: the smallest
+            // key is the first entry at the smallest distance.
+            int key[4];
+            for (int k = 0; k < 4; ++k) {
+                const int dr = red - group[k].red;
+                const int dg = green - group[k].green;
+                const int db = blue - group[k].blue;
+                key[k] = ((dr * dr + dg * dg + db * db) << 2) | k;
+            }
+            const int a = key[0] < key[1] ? key[0] : key[1];
+            const int b = key[2] < key[3] ? key[2] : key[3];
+            const int m = a < b ? a : b;
+            // An earlier group keeps a tie.
+            best = (m >> 2) < bestDistance ? group + (m & 3) : best;
+            bestDistance = (m >> 2) < bestDistance ? m >> 2 : bestDistance;
         }
-        return best;
+        return *best;
     }
 
+    int find(int red, int green, int blue) { return nearest(red, green, blue).index; }
+
 private:
-    struct Entry {
-        int16_t red;
-        int16_t green;
-        int16_t blue;
-        int16_t unused;
-    };
     static constexpr int kCellShift = 3; // cells of 8 values per channel
     static constexpr int kCellBits = 8 - kCellShift;
     static constexpr int kDirectScanLimit = 8; // small palettes are searched whole
     static constexpr uint32_t kUnbuilt = UINT32_MAX;
+    // Padding: farther from every colour (at least 3 x 1745^2) than any entry
+    // can be (at most 3 x 255^2), and small enough that 4 x its distance
+    // stays within an int.
+    static constexpr Candidate kFarAway{2000, 2000, 2000, 0};
 
     uint32_t buildCell(int cell);
+    // Appends the list of the entries whose smallest distance is within bound
+    // (every entry when smallest is null); returns where it starts.
+    uint32_t appendList(const std::vector<int>* smallest, int bound);
 
     bool directScan_ = false;
-    std::vector<Entry> entries_;
+    std::vector<Candidate> entries_;
     std::vector<uint32_t> cellStart_; // per cell: offset of its list in lists_, kUnbuilt before first use
-    std::vector<uint16_t> lists_;     // lists: the number of candidates, then their indices
+    std::vector<Candidate> lists_;    // lists: a header (index = groups), then the groups of candidates
     std::vector<int> scratch_;        // per entry: smallest distance to the cell being listed
 };
 

@@ -14,6 +14,14 @@ bool PixelSource::add(const RasterImage& image)
     return true;
 }
 
+bool PixelSource::allIndexed() const
+{
+    for (const RasterImage* image : images_)
+        if (!image->isIndexed())
+            return false;
+    return true;
+}
+
 int64_t PixelSource::totalRows() const
 {
     int64_t rows = 0;

@@ -26,6 +26,9 @@ public:
     // and nothing added, when the source is full or the image is empty.
     bool add(const RasterImage& image);
     int imageCount() const { return int(images_.size()); }
+    // Every image added is indexed (1, 4 or 8 bits): at most 256 colours
+    // each, so the same colours come back again and again.
+    bool allIndexed() const;
     // Rows of all images together (a scale for progress).
     int64_t totalRows() const;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/pixel_access.h"
 
 namespace quill {
@@ -12,7 +13,17 @@ void unpackRowToRgb(const uint8_t* row, int width, int bitsPerPixel, const Palet
         std::memcpy(rgb, row, size_t(width) * 3);
         return;
     }
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    if (bitsPerPixel == 8 && width > 256) {
+        // Each pixel as one 4-byte store of its colour; the fourth byte is
+        // overwritten by the next pixel, and the last pixel is written bytewise.
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = uint32_t(palette[i].red) | uint32_t(palette[i].green) << 8 | uint32_t(palette[i].blue) << 16;
+        for (; x < width - 1; ++x)
+            putLE32(rgb + 3 * x, colours[row[x]]);
+    }
+    for (; x < width; ++x) {
         const PaletteEntry& e = palette[getIndex(row, x, bitsPerPixel)];
         rgb[3 * x] = e.red;
         rgb[3 * x + 1] = e.green;

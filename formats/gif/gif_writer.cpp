@@ -120,6 +120,8 @@ ResultCode writeImageData(FileStream& s, const RasterImage& image, int tableBits
 {
     s.writeByte(uint8_t(std::max(tableBits, 2)));
     LzwEncoder encoder(s, tableBits);
+    if (!encoder.ready())
+        return ResultCode::Memory;
     const int width = image.width();
     const int height = image.height();
     const int bpp = image.bitsPerPixel();

@@ -1,7 +1,10 @@
 // PackBits, decoded and encoded by hand-made runs.
 #include "formats/packbits.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "tests/formats/codec_io.h"
@@ -107,6 +110,39 @@ TEST(PackBits, EncodedRowsDecodeToThemselves)
     Bytes back(row.size());
     EXPECT_EQ(PackBitsDecoder(packed.data(), packed.size()).decode(back.data(), back.size()), row.size());
     EXPECT_EQ(back, row);
+}
+
+// Long data goes through whole pieces at a time; the same data decoded a
+// few bytes per call goes one step at a time. Both must agree, and neither
+// may write past what it returns (the bytes after it keep their 0xEE).
+TEST(PackBits, WholePiecesAndSmallStepsAgree)
+{
+    std::mt19937 random(7);
+    for (auto minus128 : {PackBitsDecoder::Minus128::NoOperation, PackBitsDecoder::Minus128::Repeat129}) {
+        Bytes in;
+        while (in.size() < 5000) {
+            const int n = int(random() % 256) - 128; // every header, -128 included
+            in.push_back(uint8_t(n));
+            const size_t follow = n >= 0 ? size_t(n) + 1 : 1;
+            for (size_t i = 0; i < follow; ++i)
+                in.push_back(uint8_t(random()));
+        }
+        in.resize(in.size() - 3); // a piece cut short at the end
+        for (size_t capacity : {size_t(100000), size_t(4000)}) {
+            SCOPED_TRACE("capacity " + std::to_string(capacity));
+            const Bytes whole = decodeInPieces(in, {capacity}, 1, minus128).front();
+            Bytes steps;
+            for (const Bytes& piece : decodeInPieces(in, std::vector<size_t>(capacity / 5 + 1, 5), 1, minus128))
+                steps.insert(steps.end(), piece.begin(), piece.end());
+            steps.resize(std::min(steps.size(), capacity));
+            EXPECT_EQ(whole, steps);
+            Bytes buffer(capacity + 200, 0xEE);
+            const size_t produced = PackBitsDecoder(in.data(), in.size(), 1, minus128).decode(buffer.data(), capacity);
+            EXPECT_EQ(produced, whole.size());
+            EXPECT_TRUE(std::all_of(buffer.begin() + std::ptrdiff_t(produced), buffer.end(),
+                                    [](uint8_t b) { return b == 0xEE; }));
+        }
+    }
 }
 
 } // namespace

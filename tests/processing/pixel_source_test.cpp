@@ -26,7 +26,9 @@ TEST(PixelSource, VisitsImagesInOrderSkippingMaskedPixels)
     testing::setOpacity(*second, 1, 1, 1); // any non-zero opacity counts
     PixelSource source(2);
     ASSERT_TRUE(source.add(*first));
+    EXPECT_TRUE(source.allIndexed());
     ASSERT_TRUE(source.add(*second));
+    EXPECT_FALSE(source.allIndexed());
     EXPECT_FALSE(source.add(*first)); // full
     EXPECT_EQ(source.totalRows(), 3);
     const std::vector<uint8_t> want = {4, 5, 6, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17, 18};

@@ -338,9 +338,10 @@ std::vector<Code> randomCodeStream(uint32_t& state, int clear, int initialWidth,
             code = int(random(uint32_t(clear)));
         } else {
             const uint32_t pick = random(8);
-            code = pick == 0                ? nextFree
-                   : pick < 3 || nextFree == clear + 2 ? int(random(uint32_t(clear)))
-                                            : nextFree - 1 - int(random(uint32_t(std::min(nextFree - clear - 2, 40))));
+            code = pick == 0 ? nextFree
+                   : pick < 3 || nextFree == clear + 2
+                       ? int(random(uint32_t(clear)))
+                       : nextFree - 1 - int(random(uint32_t(std::min(nextFree - clear - 2, 40))));
         }
         codes.push_back({code, width});
         if (code == clear) {
@@ -507,6 +508,29 @@ TEST(LzwEncoder, RoundTripsThroughTheDecoder)
         have.resize(pixels.size());
         EXPECT_EQ(have, pixels) << c.name;
     }
+}
+
+TEST(LzwEncoder, EncodersInTurnAndAtOnceWriteTheSameBytes)
+{
+    // The string table is kept per thread between encoders: each must leave
+    // it empty, and an encoder made while another holds it needs its own.
+    std::vector<uint8_t> noise(40000);
+    uint32_t state = 7;
+    for (uint8_t& p : noise) {
+        state = state * 1664525u + 1013904223u;
+        p = uint8_t(state >> 24);
+    }
+    const auto alone = encodeToBlocks(noise, 8, 100);
+    {
+        testing::TempDir dir;
+        FileStream other;
+        ASSERT_TRUE(other.open(dir / "other.bin", FileStream::Mode::Write));
+        LzwEncoder outer(other, 8);
+        outer.encode(noise.data() + 1000, 20000); // many strings known, one clear behind it
+        EXPECT_EQ(encodeToBlocks(noise, 8, 100), alone) << "while another encoder is alive";
+    }
+    EXPECT_EQ(encodeToBlocks(noise, 8, 100), alone) << "after an unfinished encoder";
+    EXPECT_EQ(encodeToBlocks(noise, 8, 100), alone) << "in turn";
 }
 
 TEST(TiffLzwDecoder, HandMadeStrip)
