@@ -23,6 +23,21 @@ QDialogButtonBox* okCancel(QDialog* dialog)
     return buttons;
 }
 
+// The foot every export dialog ends with: the box that makes its values the
+// default and stops the question (checked as the record says), then OK and
+// Cancel; the dialog keeps the size its contents need. Returns the box.
+QCheckBox* addUseDefaultFoot(QDialog* dialog, QVBoxLayout* layout, int16_t useDefault)
+{
+    auto* box = new QCheckBox(QObject::tr("&Use these as default and do not ask me again"), dialog);
+    box->setChecked(useDefault != 0);
+    layout->addSpacing(8);
+    layout->addWidget(box);
+    layout->addStretch(1);
+    layout->addWidget(okCancel(dialog));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return box;
+}
+
 // A slider from 0 to max with its caption above, its value at its right and
 // its two ends named below it.
 QSlider* addValueSlider(QDialog* dialog, QGridLayout* grid, const QString& caption, int max, int step, int value,
@@ -83,7 +98,6 @@ GifExportDialog::GifExportDialog(const GifExportPrompt& values, QWidget* parent)
     createIcon_ = new QCheckBox(tr("Create ic&on when saving GIF files"), this);
     singleImage_ = new QCheckBox(tr("Always save as &single-image GIF file"), this);
     colorConversion_ = new QCheckBox(tr("Automatic &color conversion when saving full color images"), this);
-    useDefault_ = new QCheckBox(tr("&Use these as default and do not ask me again"), this);
 
     // The icon is an extension block, which GIF87a files cannot hold: the
     // box greys out but keeps its mark.
@@ -95,17 +109,12 @@ GifExportDialog::GifExportDialog(const GifExportPrompt& values, QWidget* parent)
     createIcon_->setChecked(values.options.createIcon != 0);
     singleImage_->setChecked(values.options.saveSingleImage != 0);
     colorConversion_->setChecked(values.options.colorConversion != 0);
-    useDefault_->setChecked(values.useDefault != 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(version);
     for (QCheckBox* box : {interlace_, createIcon_, singleImage_, colorConversion_})
         layout->addWidget(box);
-    layout->addSpacing(8);
-    layout->addWidget(useDefault_);
-    layout->addStretch(1);
-    layout->addWidget(okCancel(this));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    useDefault_ = addUseDefaultFoot(this, layout, values.useDefault);
 }
 
 void GifExportDialog::fillIn(GifExportPrompt& out) const
@@ -128,22 +137,16 @@ JpegExportDialog::JpegExportDialog(const JpegExportPrompt& values, QWidget* pare
     progressive_ = new QCheckBox(tr("&Progressive JPEG"), this);
     colorConversion_ = new QCheckBox(tr("Automatic &color conversion when saving color indexed images"), this);
     createIcon_ = new QCheckBox(tr("Create &icon when saving JPEG files"), this);
-    useDefault_ = new QCheckBox(tr("&Use these as default and do not ask me again"), this);
     progressive_->setChecked(values.options.progressive != 0);
     colorConversion_->setChecked(values.options.colorConversion != 0);
     createIcon_->setChecked(values.options.createIcon != 0);
-    useDefault_->setChecked(values.useDefault != 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(slider);
     layout->addSpacing(8);
     for (QCheckBox* box : {progressive_, colorConversion_, createIcon_})
         layout->addWidget(box);
-    layout->addSpacing(8);
-    layout->addWidget(useDefault_);
-    layout->addStretch(1);
-    layout->addWidget(okCancel(this));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    useDefault_ = addUseDefaultFoot(this, layout, values.useDefault);
 }
 
 void JpegExportDialog::fillIn(JpegExportPrompt& out) const
@@ -170,9 +173,7 @@ PngExportDialog::PngExportDialog(const PngExportPrompt& values, QWidget* parent)
     filterLabel->setBuddy(filter_);
 
     singleImage_ = new QCheckBox(tr("Always save as &single-image PNG file"), this);
-    useDefault_ = new QCheckBox(tr("&Use these as default and do not ask me again"), this);
     singleImage_->setChecked(values.options.saveSingleImage != 0);
-    useDefault_->setChecked(values.useDefault != 0);
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
@@ -183,11 +184,7 @@ PngExportDialog::PngExportDialog(const PngExportPrompt& values, QWidget* parent)
     layout->addLayout(filterRow);
     layout->addSpacing(8);
     layout->addWidget(singleImage_);
-    layout->addSpacing(8);
-    layout->addWidget(useDefault_);
-    layout->addStretch(1);
-    layout->addWidget(okCancel(this));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    useDefault_ = addUseDefaultFoot(this, layout, values.useDefault);
 }
 
 void PngExportDialog::fillIn(PngExportPrompt& out) const

@@ -44,8 +44,10 @@ std::optional<WindowPlacement> parsePlacement(const std::string& text)
 std::string formatPlacement(const WindowPlacement& p)
 {
     std::string out = std::to_string(p.flags) + "," + std::to_string(p.showState);
-    for (int32_t v : {p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom})
-        out += "," + std::to_string(v);
+    for (int32_t v : {p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom}) {
+        out += ',';
+        out += std::to_string(v);
+    }
     return out;
 }
 

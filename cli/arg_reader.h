@@ -4,7 +4,8 @@
 // in its own unit with one function of the shape
 //     FlagResult takeXxxFlag(std::string_view flag, ArgReader& args, XxxFlags& out, std::string& error);
 // that a command offers every flag it sees, so commands compose groups
-// without knowing their flags.
+// without knowing their flags: offerFlag below hands a flag to a command's
+// groups in order.
 #pragma once
 
 #include <charconv>
@@ -68,5 +69,28 @@ private:
     std::vector<std::string> args_;
     size_t pos_ = 0;
 };
+
+// One group of a command's flags: its taker and the flags it fills.
+template <typename Flags> struct FlagGroup {
+    FlagResult (*take)(std::string_view flag, ArgReader& args, Flags& out, std::string& error);
+    Flags& out;
+};
+// (Spelled out for compilers that deduce no aggregate's arguments.)
+template <typename Flags>
+FlagGroup(FlagResult (*)(std::string_view, ArgReader&, Flags&, std::string&), Flags&) -> FlagGroup<Flags>;
+
+// Offers a flag to each group in turn until one recognises it: that group's
+// Taken or Error (with the error text), or NotMine when no group knows it.
+template <typename... Flags>
+FlagResult offerFlag(std::string_view flag, ArgReader& args, std::string& error, FlagGroup<Flags>... groups)
+{
+    FlagResult result = FlagResult::NotMine;
+    const auto offer = [&](auto& group) {
+        if (result == FlagResult::NotMine)
+            result = group.take(flag, args, group.out, error);
+    };
+    (offer(groups), ...);
+    return result;
+}
 
 } // namespace quill::cli

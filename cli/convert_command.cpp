@@ -290,17 +290,12 @@ int runConvert(ArgReader& args, CliHost& host)
             overwrite = true;
             continue;
         }
-        FlagResult taken = takeReadFlag(arg, args, reading, error);
-        if (taken == FlagResult::NotMine)
-            taken = takeColorFlag(arg, args, mode, error);
-        if (taken == FlagResult::NotMine)
-            taken = takeBatchFlag(arg, args, batchFlags, error);
-        if (taken == FlagResult::NotMine)
-            taken = takeExportFlag(arg, args, exportFlags, error);
-        if (taken == FlagResult::Error)
-            return usageError(error, usage);
-        if (taken == FlagResult::Taken)
-            continue;
+        switch (offerFlag(arg, args, error, FlagGroup{takeReadFlag, reading}, FlagGroup{takeColorFlag, mode},
+                          FlagGroup{takeBatchFlag, batchFlags}, FlagGroup{takeExportFlag, exportFlags})) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return usageError("unknown option " + std::string(arg), usage);
         files.emplace_back(arg);

@@ -46,27 +46,9 @@ int runEdit(ArgReader& args, CliHost& host)
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        switch (takeOutputFlag(arg, args, output, error)) {
-        case FlagResult::Taken: continue;
-        case FlagResult::Error: return usageError(error, usage);
-        case FlagResult::NotMine: break;
-        }
-        switch (takeEditFlag(arg, args, edits, error)) {
-        case FlagResult::Taken: continue;
-        case FlagResult::Error: return usageError(error, usage);
-        case FlagResult::NotMine: break;
-        }
-        switch (takeJpegFlag(arg, args, jpeg, error)) {
-        case FlagResult::Taken: continue;
-        case FlagResult::Error: return usageError(error, usage);
-        case FlagResult::NotMine: break;
-        }
-        switch (takePngFlag(arg, args, png, error)) {
-        case FlagResult::Taken: continue;
-        case FlagResult::Error: return usageError(error, usage);
-        case FlagResult::NotMine: break;
-        }
-        switch (takeReadFlag(arg, args, reading, error)) {
+        switch (offerFlag(arg, args, error, FlagGroup{takeOutputFlag, output}, FlagGroup{takeEditFlag, edits},
+                          FlagGroup{takeJpegFlag, jpeg}, FlagGroup{takePngFlag, png},
+                          FlagGroup{takeReadFlag, reading})) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;

@@ -305,7 +305,9 @@ Parsed takeTone(std::string_view flag, ArgReader& args, EditFlags& out, EditOp& 
         !(brightness ? out.ops.back().brightnessGiven : out.ops.back().contrastGiven))
         tone = &out.ops.back();
     tone->kind = EditKind::Tone;
-    tone->flag += (tone->flag.empty() ? "" : " ") + joined(flag, std::to_string(*v));
+    if (!tone->flag.empty())
+        tone->flag += ' ';
+    tone->flag += joined(flag, std::to_string(*v));
     (brightness ? tone->brightness : tone->contrast) = *v;
     (brightness ? tone->brightnessGiven : tone->contrastGiven) = true;
     return tone == &op ? Parsed::NewOp : Parsed::Amended;

@@ -46,7 +46,8 @@ int runImport(ArgReader& args, CliHost& host)
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        switch (takeOutputFlag(arg, args, output, error)) {
+        switch (offerFlag(arg, args, error, FlagGroup{takeOutputFlag, output}, FlagGroup{takeReadFlag, reading},
+                          FlagGroup{takeExportFlag, exportFlags})) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;
@@ -71,17 +72,9 @@ int runImport(ArgReader& args, CliHost& host)
             if (!loop)
                 return usageError(v ? loopCountError(arg, *v) : error, usage);
             loopCount = *loop;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + std::string(arg), usage);
         } else {
-            FlagResult taken = takeReadFlag(arg, args, reading, error);
-            if (taken == FlagResult::NotMine)
-                taken = takeExportFlag(arg, args, exportFlags, error);
-            switch (taken) {
-            case FlagResult::Taken: continue;
-            case FlagResult::Error: return usageError(error, usage);
-            case FlagResult::NotMine: break;
-            }
-            if (arg.size() > 1 && arg[0] == '-')
-                return usageError("unknown option " + std::string(arg), usage);
             files.emplace_back(std::string(arg));
         }
     }

@@ -85,7 +85,7 @@ int runInfo(ArgReader& args, CliHost& host)
             continue;
         }
         std::string error;
-        switch (takeReadFlag(arg, args, reading, error)) {
+        switch (offerFlag(arg, args, error, FlagGroup{takeReadFlag, reading})) {
         case FlagResult::Taken: continue;
         case FlagResult::Error: return usageError(error, usage);
         case FlagResult::NotMine: break;

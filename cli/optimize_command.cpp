@@ -68,13 +68,13 @@ int runOptimize(ArgReader& args, CliHost& host)
     std::string error;
     while (!args.done()) {
         const std::string_view arg = args.next();
-        if (const FlagResult r = takeOutputFlag(arg, args, output, error); r != FlagResult::NotMine) {
-            if (r == FlagResult::Error)
-                return usageError(error, usage);
-        } else if (const FlagResult r = takeReadFlag(arg, args, reading, error); r != FlagResult::NotMine) {
-            if (r == FlagResult::Error)
-                return usageError(error, usage);
-        } else if (arg == "--method") {
+        switch (offerFlag(arg, args, error, FlagGroup{takeOutputFlag, output}, FlagGroup{takeReadFlag, reading},
+                          FlagGroup{takeGifFlag, gif})) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return usageError(error, usage);
+        case FlagResult::NotMine: break;
+        }
+        if (arg == "--method") {
             const auto v = args.value(arg, error);
             const auto m = v ? methodNamed(*v) : std::nullopt;
             if (!m)
@@ -88,16 +88,11 @@ int runOptimize(ArgReader& args, CliHost& host)
                 return usageError(std::string(arg) + " belongs to --global-palette: give that first", usage);
             if (takeColorFlag(arg, args, palette, error) == FlagResult::Error)
                 return usageError(error, usage);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + std::string(arg), usage);
+        } else if (!input.empty()) {
+            return usageError("optimize takes one INPUT file", usage);
         } else {
-            switch (takeGifFlag(arg, args, gif, error)) {
-            case FlagResult::Taken: continue;
-            case FlagResult::Error: return usageError(error, usage);
-            case FlagResult::NotMine: break;
-            }
-            if (arg.size() > 1 && arg[0] == '-')
-                return usageError("unknown option " + std::string(arg), usage);
-            if (!input.empty())
-                return usageError("optimize takes one INPUT file", usage);
             input = std::string(arg);
         }
     }

@@ -44,10 +44,12 @@ std::string readArgs(ArgReader& args, RenderArgs& out)
     while (!args.done()) {
         const std::string_view arg = args.next();
         std::string error;
-        if (const FlagResult r = takeReadFlag(arg, args, out.reading, error); r != FlagResult::NotMine) {
-            if (r == FlagResult::Error)
-                return error;
-        } else if (arg == "-o" || arg == "--output") {
+        switch (offerFlag(arg, args, error, FlagGroup{takeReadFlag, out.reading})) {
+        case FlagResult::Taken: continue;
+        case FlagResult::Error: return error;
+        case FlagResult::NotMine: break;
+        }
+        if (arg == "-o" || arg == "--output") {
             const auto value = args.value(arg, error);
             if (!value)
                 return error;

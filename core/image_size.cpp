@@ -23,8 +23,10 @@ std::string megapixels(uint64_t pixels)
 {
     const uint64_t tenths = (pixels + 50000) / 100000;
     std::string text = std::to_string(tenths / 10);
-    if (tenths % 10)
-        text += "." + std::to_string(tenths % 10);
+    if (tenths % 10) {
+        text += '.';
+        text += std::to_string(tenths % 10);
+    }
     return text;
 }
 

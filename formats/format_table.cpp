@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "core/byte_order.h"
 #include "formats/bmp/bmp_codec.h"
@@ -97,12 +98,18 @@ std::string formatName(FormatCode code)
 
 FormatCode formatFromContent(const uint8_t* head, size_t size)
 {
-    std::vector<const FormatInfo*> order;
-    for (const FormatInfo& info : kFormats)
-        if (info.signature.matches && info.reader)
-            order.push_back(&info);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const FormatInfo* a, const FormatInfo* b) { return a->signature.offset < b->signature.offset; });
+    // The readable formats with a signature, in the order to try them: by
+    // the signature's offset, then in code order. Made once.
+    static const std::vector<const FormatInfo*> order = [] {
+        std::vector<const FormatInfo*> formats;
+        for (const FormatInfo& info : kFormats)
+            if (info.signature.matches && info.reader)
+                formats.push_back(&info);
+        std::stable_sort(formats.begin(), formats.end(), [](const FormatInfo* a, const FormatInfo* b) {
+            return a->signature.offset < b->signature.offset;
+        });
+        return formats;
+    }();
     for (const FormatInfo* info : order) {
         const size_t offset = info->signature.offset;
         if (offset <= size && info->signature.matches(head + offset, size - offset))

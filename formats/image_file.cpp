@@ -61,7 +61,7 @@ void noteFormatByContent(const std::filesystem::path& path, FormatCode read)
     const FormatCode byName = formatFromName(path);
     if (byName == read)
         return;
-    const std::string file = "\"" + path.filename().string() + "\"";
+    const std::string file = '"' + path.filename().string() + '"';
     postMessage(Severity::Note, byName == FormatCode::Unknown
                                     ? file + " names no format: read as " + formatName(read) +
                                           ", the format of its content."

@@ -1,5 +1,7 @@
-// What the harnesses share: running a reader over fuzz input, the pixel
-// limit that keeps each run fast, and comparing images.
+// What the harnesses share: opening the input as a stream (with each buffer
+// size), counting before reading, a sink for writers, running a reader and a
+// row reader over fuzz input, the pixel limit that keeps each run fast, and
+// comparing images.
 #pragma once
 
 #include <algorithm>
@@ -19,18 +21,40 @@ namespace quill {
 // that each run stays fast and far below the fuzzer's memory limit.
 inline constexpr uint64_t kFuzzPixelLimit = 1u << 22;
 
-// Runs a reader over the input twice: with the codec's own buffer, and with
-// a 3-byte buffer so that refills land inside every multi-byte read. Returns
-// the image read, if any.
+// The stream buffers every input is read with: the codec's own (0), and
+// 3 bytes so that refills land inside every multi-byte read.
+inline constexpr int kFuzzBufferSizes[] = {0, 3};
+
+// Opens the input as a memory stream with a buffer of bufferSize bytes (0:
+// the one the codec asks for).
+inline void openFuzzInput(FileStream& stream, const uint8_t* data, size_t size, int bufferSize)
+{
+    stream.openMemory(data, size);
+    if (bufferSize)
+        stream.startBuffering(bufferSize);
+}
+
+// Counts the images with a codec's counter, then rewinds for its reader.
+inline int countAndRewind(FileStream& stream, int (*count)(FileStream&))
+{
+    const int images = count(stream);
+    stream.seek(0, FileStream::Origin::Start);
+    stream.clearEnd();
+    return images;
+}
+
+// Opens a stream that throws away what a writer writes; false when it cannot.
+inline bool openFuzzSink(FileStream& out) { return out.open("/dev/null", FileStream::Mode::Write); }
+
+// Runs a reader over the input with each of kFuzzBufferSizes. Returns the
+// image read, if any.
 inline ImageRef fuzzReader(CodecFunction reader, const uint8_t* data, size_t size,
                            uint64_t pixelLimit = kFuzzPixelLimit)
 {
     ImageRef image;
-    for (int bufferSize : {0, 3}) {
+    for (int bufferSize : kFuzzBufferSizes) {
         FileStream stream;
-        stream.openMemory(data, size);
-        if (bufferSize)
-            stream.startBuffering(bufferSize);
+        openFuzzInput(stream, data, size, bufferSize);
         CodecJob job;
         job.stream = &stream;
         job.budget.limit = pixelLimit;
@@ -50,7 +74,7 @@ inline void fuzzRows(RowReaderOpener open, const ImageRef& whole, const uint8_t*
                      uint64_t pixelLimit = kFuzzPixelLimit)
 {
     FileStream stream;
-    stream.openMemory(data, size);
+    openFuzzInput(stream, data, size, 0);
     CodecJob job;
     job.stream = &stream;
     job.budget.limit = pixelLimit;

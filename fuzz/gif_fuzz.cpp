@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/file_stream.h"
 #include "formats/gif/gif_codec.h"
 #include "formats/gif/tiff_lzw_decoder.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -14,14 +14,10 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
 {
     using namespace quill;
     FileStream stream;
-    stream.openMemory(data, size);
-    if (bufferSize)
-        stream.startBuffering(bufferSize);
-    const int count = CountGifImages(stream);
+    openFuzzInput(stream, data, size, bufferSize);
+    const int count = countAndRewind(stream, CountGifImages);
     if (count <= 0)
         return;
-    stream.seek(0, FileStream::Origin::Start);
-    stream.clearEnd();
     CodecJob job;
     job.stream = &stream;
     // Decoding, colour reduction and coding again cost the most per pixel of
@@ -36,7 +32,7 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
             __builtin_trap(); // every frame kept must have its image
 
     FileStream out;
-    if (!out.open("/dev/null", FileStream::Mode::Write))
+    if (!openFuzzSink(out))
         return;
     GifExportOptions options;
     options.interlace = int16_t(size & 1);
@@ -51,8 +47,8 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    readAndWriteBack(data, size, 0);
-    readAndWriteBack(data, size, 3);
+    for (int bufferSize : quill::kFuzzBufferSizes)
+        readAndWriteBack(data, size, bufferSize);
     if (size > 2) {
         const int rowBytes = 1 + data[0] % 64;
         const int distance = data[1] % 5;

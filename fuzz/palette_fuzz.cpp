@@ -3,17 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/file_stream.h"
 #include "formats/palette/palette_file.h"
+#include "fuzz/fuzz_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace quill;
-    for (int bufferSize : {0, 3}) {
+    for (int bufferSize : kFuzzBufferSizes) {
         FileStream stream;
-        stream.openMemory(data, size);
-        if (bufferSize)
-            stream.startBuffering(bufferSize);
+        openFuzzInput(stream, data, size, bufferSize);
         PaletteTable table;
         if (!readPalette(stream, table))
             continue;
@@ -23,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (table.entries[size_t(i)] != PaletteEntry{})
                 __builtin_trap();
         FileStream out;
-        if (out.open("/dev/null", FileStream::Mode::Write))
+        if (openFuzzSink(out))
             writePalette(out, table.entries.data(), table.count);
     }
     return 0;

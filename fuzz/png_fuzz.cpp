@@ -3,9 +3,9 @@
 // choice, the chunk rewriting around the library).
 #include <algorithm>
 
-#include "core/file_stream.h"
 #include "formats/export_options.h"
 #include "formats/png/png_codec.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -13,15 +13,11 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
 {
     using namespace quill;
     FileStream stream;
-    stream.openMemory(data, size);
-    if (bufferSize)
-        stream.startBuffering(bufferSize);
-    const int count = CountPngImages(stream);
-    stream.seek(0, FileStream::Origin::Start);
-    stream.clearEnd();
+    openFuzzInput(stream, data, size, bufferSize);
+    const int count = countAndRewind(stream, CountPngImages);
     CodecJob job;
     job.stream = &stream;
-    job.budget.limit = 1u << 22; // keeps each run fast; sizes above it take the refusal path
+    job.budget.limit = kFuzzPixelLimit;
     ReadPng(job);
     if (!succeeded(job.resultCode)) {
         if (!job.frames.empty())
@@ -35,7 +31,7 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
             __builtin_trap(); // every frame kept has its image
 
     FileStream out;
-    if (!out.open("/dev/null", FileStream::Mode::Write))
+    if (!openFuzzSink(out))
         return;
     PngExportOptions options;
     options.compressionLevel = int16_t(size % 10);
@@ -53,7 +49,7 @@ void readAndWriteBack(const uint8_t* data, size_t size, int bufferSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    readAndWriteBack(data, size, 0);
-    readAndWriteBack(data, size, 3);
+    for (int bufferSize : quill::kFuzzBufferSizes)
+        readAndWriteBack(data, size, bufferSize);
     return 0;
 }

@@ -2,17 +2,9 @@
 // program: an error manager that never ends the process, and the named
 // numbers both the reader and the writer use.
 //
-// How a library failure comes back. The library reports an error by calling
-// error_exit, which must not return. Ours jumps (longjmp) to the recovery
-// point set by runGuarded, which then returns false; the caller destroys the
-// library object, which frees everything the library allocated. The jump only
-// crosses the library's C frames and our callbacks (source, destination,
-// progress monitor), none of which holds an object with a destructor while it
-// may reach error_exit, and it lands in runGuarded's own frame, which holds
-// none either; so no destructor is skipped and nothing leaks. runGuarded is
-// never inlined, so that the caller's locals are never the ones a jump leaves
-// indeterminate. Throwing a C++ exception through the library instead would
-// depend on how the system's library was compiled; the jump does not.
+// A library failure (error_exit) comes back through runGuarded
+// (formats/library_guard.h): the callbacks the jump may cross are the source,
+// the destination and the progress monitor.
 #pragma once
 
 #include <csetjmp>
@@ -26,6 +18,7 @@
 #include <jerror.h>
 
 #include "core/result_code.h"
+#include "formats/library_guard.h"
 
 namespace quill::jpeg {
 
@@ -72,15 +65,5 @@ std::string causeOfFailure(const ErrorManager& errors);
 // Raises one of our messages through the library's error path. Only from
 // code the library calls (a callback), inside runGuarded.
 [[noreturn]] void raise(j_common_ptr cinfo, AddOnMessage message);
-
-// Runs one step of library calls; false when the library failed during it.
-// The step must create no object with a destructor.
-template <class Step> [[gnu::noinline]] bool runGuarded(ErrorManager& errors, Step&& step)
-{
-    if (setjmp(errors.recovery) != 0)
-        return false;
-    step();
-    return true;
-}
 
 } // namespace quill::jpeg

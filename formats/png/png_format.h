@@ -2,16 +2,8 @@
 // library's failures inside the program. (NOTES.md walks a small file byte
 // by byte.)
 //
-// How a library failure comes back. The library reports an error by calling
-// our error function, which must not return. Ours records what failed and
-// jumps (longjmp) to the recovery point set by runGuarded, which then
-// returns false; the caller destroys the library objects, which frees
-// everything the library allocated. The jump only crosses the library's C
-// frames and our callbacks (the byte source and sink), none of which holds
-// an object with a destructor while it may raise an error, and it lands in
-// runGuarded's own frame, which holds none either; so no destructor is
-// skipped and nothing leaks. runGuarded is never inlined, so that the
-// caller's locals are never the ones a jump leaves indeterminate.
+// A library failure comes back through runGuarded (formats/library_guard.h):
+// the callbacks the jump may cross are the byte source and sink.
 #pragma once
 
 #include <csetjmp>
@@ -22,6 +14,7 @@
 
 #include "core/byte_order.h"
 #include "core/result_code.h"
+#include "formats/library_guard.h"
 
 namespace quill::png {
 
@@ -117,16 +110,5 @@ std::string causeOf(const ErrorState& errors);
 // Fails the running library call with our code. Only from code the library
 // calls (the byte source or sink), inside runGuarded.
 [[noreturn]] void raise(png_structp png, ResultCode code, const char* message);
-
-// Runs one step of library calls (creating the library's structures is one
-// too); false when the library failed during it (the failure is in
-// errors.failure). The step must create no object with a destructor.
-template <class Step> [[gnu::noinline]] bool runGuarded(ErrorState& errors, Step&& step)
-{
-    if (setjmp(errors.recovery) != 0)
-        return false;
-    step();
-    return true;
-}
 
 } // namespace quill::png

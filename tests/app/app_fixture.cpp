@@ -64,4 +64,18 @@ bool writeImage(const std::filesystem::path& path, int width, int height, int bi
 
 std::filesystem::path samplesFolder() { return QUILL_SAMPLES_DIR; }
 
+bool RunningAppFixture::startApp()
+{
+    settings_ = std::make_unique<app::QtSettingsStore>();
+    settings_->write(settings::kUsage, 1);
+    app_ = std::make_unique<app::CQuillonaireApp>(*settings_);
+    return app_->initInstance({}, {false});
+}
+
+void RunningAppFixture::stopApp()
+{
+    app_.reset();
+    settings_.reset();
+}
+
 } // namespace quill::testing

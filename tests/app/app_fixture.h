@@ -1,5 +1,6 @@
 // What the desktop program's tests share: a private settings folder per
-// test program, answers to modal dialogs, and small image files.
+// test program, the running program per test, answers to modal dialogs, and
+// small image files.
 #pragma once
 
 #include <QApplication>
@@ -12,9 +13,29 @@
 #include <functional>
 #include <memory>
 
+#include "app/main_frame.h"
+#include "app/qt_settings.h"
+#include "app/quillonaire_app.h"
 #include "core/raster_image.h"
 
 namespace quill::testing {
+
+// The running program for a Qt test class to derive from beside QObject:
+// its init() calls startApp() and its cleanup() stopApp().
+class RunningAppFixture {
+protected:
+    QTemporaryDir dir_; // a folder for the test's files
+    std::unique_ptr<app::QtSettingsStore> settings_;
+    std::unique_ptr<app::CQuillonaireApp> app_;
+
+    // Starts the program with no files, as on any start but the first (no
+    // welcome question); false when it did not start.
+    bool startApp();
+    void stopApp();
+
+    QString file(const char* name) const { return QDir(dir_.path()).filePath(QString::fromLatin1(name)); }
+    app::CMainFrame* frame() const { return app_->mainFrame(); }
+};
 
 // Answers the next modal dialog once it shows: `act` receives it (and
 // typically clicks a button or rejects it). Gives up after `timeoutMs`.

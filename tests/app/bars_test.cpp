@@ -17,30 +17,12 @@
 using namespace quill;
 using namespace quill::app;
 
-class BarsTest : public QObject {
+class BarsTest : public QObject, public testing::RunningAppFixture {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<QtSettingsStore> settings_;
-    std::unique_ptr<CQuillonaireApp> app_;
-
-    QString file(const char* name) const { return QDir(dir_.path()).filePath(QString::fromLatin1(name)); }
-    CMainFrame* frame() { return app_->mainFrame(); }
-
 private Q_SLOTS:
-    void init()
-    {
-        settings_ = std::make_unique<QtSettingsStore>();
-        settings_->write(settings::kUsage, 1);
-        app_ = std::make_unique<CQuillonaireApp>(*settings_);
-        QVERIFY(app_->initInstance({}, {false}));
-    }
-
-    void cleanup()
-    {
-        app_.reset();
-        settings_.reset();
-    }
+    void init() { QVERIFY(startApp()); }
+    void cleanup() { stopApp(); }
 
     void textsForEachColourModeAndZoom()
     {

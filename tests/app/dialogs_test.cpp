@@ -43,31 +43,17 @@ void clickOk(QWidget* dialog)
 
 } // namespace
 
-class DialogsTest : public QObject {
+class DialogsTest : public QObject, public testing::RunningAppFixture {
     Q_OBJECT
-
-    QTemporaryDir dir_;
-    std::unique_ptr<QtSettingsStore> settings_;
-    std::unique_ptr<CQuillonaireApp> app_;
-
-    QString file(const char* name) const { return QDir(dir_.path()).filePath(QString::fromLatin1(name)); }
-    CMainFrame* frame() { return app_->mainFrame(); }
 
 private Q_SLOTS:
     void init()
     {
         QSettings().clear();
-        settings_ = std::make_unique<QtSettingsStore>();
-        settings_->write(settings::kUsage, 1);
-        app_ = std::make_unique<CQuillonaireApp>(*settings_);
-        QVERIFY(app_->initInstance({}, {false}));
+        QVERIFY(startApp());
     }
 
-    void cleanup()
-    {
-        app_.reset();
-        settings_.reset();
-    }
+    void cleanup() { stopApp(); }
 
     void gifOptionsDoNotAskAgain()
     {

@@ -15,14 +15,9 @@
 using namespace quill;
 using namespace quill::app;
 
-class ViewTest : public QObject {
+class ViewTest : public QObject, public testing::RunningAppFixture {
     Q_OBJECT
 
-    std::unique_ptr<QtSettingsStore> settings_;
-    std::unique_ptr<CQuillonaireApp> app_;
-    QTemporaryDir dir_;
-
-    CMainFrame* frame() { return app_->mainFrame(); }
     CQuillonaireView* view() { return frame()->activeView(); }
     void trigger(const char* text)
     {
@@ -39,18 +34,11 @@ class ViewTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        settings_ = std::make_unique<QtSettingsStore>();
-        settings_->write(settings::kUsage, 1); // not the first start: no welcome question
-        app_ = std::make_unique<CQuillonaireApp>(*settings_);
-        QVERIFY(app_->initInstance({}, {false}));
+        QVERIFY(startApp());
         frame()->resize(900, 700);
     }
 
-    void cleanup()
-    {
-        app_.reset();
-        settings_.reset();
-    }
+    void cleanup() { stopApp(); }
 
     void zoomStepsAndTheirMenuStates()
     {

@@ -88,6 +88,35 @@ Composed programComposition(const ImageFileRequest& file)
     return c;
 }
 
+using Args = std::vector<std::string>;
+
+Args joined(std::initializer_list<Args> parts)
+{
+    Args all;
+    for (const Args& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Parenthesised arguments make an image of their own after the last one.
+Args own(const Args& image) { return joined({{"("}, image, {")"}}); }
+
+// Shapes drawn in one colour.
+Args drawn(const std::string& color, std::initializer_list<std::string> shapes)
+{
+    Args args{"-fill", color};
+    for (const std::string& shape : shapes)
+        args.insert(args.end(), {"-draw", shape});
+    return args;
+}
+
+// A transparent canvas with what is drawn on it.
+Args sprite(const std::string& size, const Args& drawing) { return joined({{"-size", size, "xc:none"}, drawing}); }
+
+// The last image again with something drawn on it, and image `index` again.
+Args drawnOnLast(const Args& drawing) { return own(joined({{"+clone"}, drawing})); }
+Args copyOf(const std::string& index) { return own({"-clone", index}); }
+
 // Animations made by imagemagick: full frames of a photo-like gradient with
 // per-frame dithering (every frame differs a little everywhere), moving
 // shapes over a kept background, and sprites on a transparent canvas that
@@ -95,99 +124,26 @@ Composed programComposition(const ImageFileRequest& file)
 std::vector<fs::path> makeAnimations(const fs::path& dir)
 {
     const std::string box = "rectangle 10,10 30,26";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> recipes = {
-        {"gradient.gif",
-         {"-size",
-          "72x48",
-          "gradient:#1060c0-#f0a020",
-          "(",
-          "+clone",
-          "-fill",
-          "#30ff30",
-          "-draw",
-          box,
-          ")",
-          "(",
-          "+clone",
-          "-fill",
-          "#ff3030",
-          "-draw",
-          "circle 50,30 58,38",
-          ")",
-          "(",
-          "-clone",
-          "0",
-          ")"}},
-        {"shapes.gif", {"-size", "64x40", "xc:#204080", "(",     "+clone", "-fill", "yellow",     "-draw", box,
-                        ")",     "(",     "+clone",     "-fill", "white",  "-draw", "point 60,2", "-draw", "point 1,38",
-                        ")",     "(",     "-clone",     "1",     ")",      "(",     "-clone",     "1",     ")"}},
-        {"sprites_background.gif",
-         {"-dispose",
-          "Background",
-          "-size",
-          "50x30",
-          "xc:none",
-          "-fill",
-          "red",
-          "-draw",
-          "rectangle 2,2 12,12",
-          "(",
-          "-size",
-          "50x30",
-          "xc:none",
-          "-fill",
-          "blue",
-          "-draw",
-          "rectangle 8,8 30,20",
-          ")",
-          "(",
-          "-size",
-          "50x30",
-          "xc:none",
-          "-fill",
-          "blue",
-          "-draw",
-          "rectangle 8,8 30,20",
-          "-fill",
-          "green",
-          "-draw",
-          "point 29,19",
-          ")"}},
-        {"sprites_previous.gif",
-         {"-size",
-          "50x30",
-          "xc:#808080",
-          "-dispose",
-          "Previous",
-          "(",
-          "-size",
-          "50x30",
-          "xc:none",
-          "-fill",
-          "red",
-          "-draw",
-          "rectangle 2,2 12,12",
-          ")",
-          "(",
-          "-size",
-          "50x30",
-          "xc:none",
-          "-fill",
-          "red",
-          "-draw",
-          "rectangle 3,2 13,12",
-          ")",
-          "-dispose",
-          "None",
-          "(",
-          "-size",
-          "50x30",
-          "xc:none",
-          "-fill",
-          "cyan",
-          "-draw",
-          "rectangle 20,5 40,25",
-          ")"}},
+    const Args blueSprite = sprite("50x30", drawn("blue", {"rectangle 8,8 30,20"}));
+    const std::vector<std::pair<std::string, Args>> recipes = {
+        {"gradient.gif", joined({{"-size", "72x48", "gradient:#1060c0-#f0a020"},
+                                 drawnOnLast(drawn("#30ff30", {box})),
+                                 drawnOnLast(drawn("#ff3030", {"circle 50,30 58,38"})),
+                                 copyOf("0")})},
+        {"shapes.gif", joined({{"-size", "64x40", "xc:#204080"},
+                               drawnOnLast(drawn("yellow", {box})),
+                               drawnOnLast(drawn("white", {"point 60,2", "point 1,38"})),
+                               copyOf("1"),
+                               copyOf("1")})},
+        {"sprites_background.gif", joined({{"-dispose", "Background"},
+                                           sprite("50x30", drawn("red", {"rectangle 2,2 12,12"})),
+                                           own(blueSprite),
+                                           own(joined({blueSprite, drawn("green", {"point 29,19"})}))})},
+        {"sprites_previous.gif", joined({{"-size", "50x30", "xc:#808080", "-dispose", "Previous"},
+                                         own(sprite("50x30", drawn("red", {"rectangle 2,2 12,12"}))),
+                                         own(sprite("50x30", drawn("red", {"rectangle 3,2 13,12"}))),
+                                         {"-dispose", "None"},
+                                         own(sprite("50x30", drawn("cyan", {"rectangle 20,5 40,25"})))})},
     };
     std::vector<fs::path> made;
     for (const auto& [name, args] : recipes) {

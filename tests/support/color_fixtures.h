@@ -26,9 +26,12 @@ inline std::unique_ptr<RasterImage> rgbImage(int width, int height, const std::v
 
 inline std::unique_ptr<RasterImage> uniformRgb(int width, int height, int r, int g, int b)
 {
-    std::vector<uint8_t> triples;
-    for (int i = 0; i < width * height; ++i)
-        triples.insert(triples.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+    std::vector<uint8_t> triples(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < triples.size(); i += 3) {
+        triples[i] = uint8_t(r);
+        triples[i + 1] = uint8_t(g);
+        triples[i + 2] = uint8_t(b);
+    }
     return rgbImage(width, height, triples);
 }
 

@@ -28,13 +28,11 @@ TEST(PcxRows, RowsReadInBandsAreTheWholeImagesRows)
         EXPECT_TRUE(testing::expectRowsOfWholeImage(ReadPcx, OpenPcxRowReader, pcxOf(bits, 13, 9)));
     }
     // A run carried from one row into the next, and past a band's end.
-    const std::vector<uint8_t> header = [] {
-        std::vector<uint8_t> h(128, 0);
-        h[0] = 10, h[1] = 5, h[2] = 1, h[3] = 8, h[8] = 2, h[10] = 2, h[65] = 3, h[66] = 3, h[68] = 1;
-        return h;
-    }();
-    std::vector<uint8_t> runs = header;
-    runs.insert(runs.end(), {0xC8, 0x11, 0xCF, 0x22, 0xC5, 0x33, 0x01, 0x02, 0x03, 0x04});
+    std::vector<uint8_t> runs(128, 0); // the header, then the rows
+    runs[0] = 10, runs[1] = 5, runs[2] = 1, runs[3] = 8, runs[8] = 2, runs[10] = 2, runs[65] = 3, runs[66] = 3,
+    runs[68] = 1;
+    for (uint8_t byte : {0xC8, 0x11, 0xCF, 0x22, 0xC5, 0x33, 0x01, 0x02, 0x03, 0x04})
+        runs.push_back(byte);
     EXPECT_TRUE(testing::expectRowsOfWholeImage(ReadPcx, OpenPcxRowReader, runs));
 }
 

@@ -171,21 +171,21 @@ std::vector<std::string> listChunks(const std::vector<uint8_t>& file)
             break;
         std::string entry = type;
         if (type == "IHDR")
-            entry += " " + std::to_string(get32(d)) + "x" + std::to_string(get32(d + 4)) + " d" + std::to_string(d[8]) +
+            entry += ' ' + std::to_string(get32(d)) + "x" + std::to_string(get32(d + 4)) + " d" + std::to_string(d[8]) +
                      " c" + std::to_string(d[9]) + " i" + std::to_string(d[12]);
         else if (type == "PLTE")
-            entry += " " + std::to_string(length / 3);
+            entry += ' ' + std::to_string(length / 3);
         else if (type == "tRNS")
-            entry += " " + std::to_string(length);
+            entry += ' ' + std::to_string(length);
         else if (type == "acTL")
-            entry += " " + std::to_string(get32(d)) + " " + std::to_string(get32(d + 4));
+            entry += ' ' + std::to_string(get32(d)) + " " + std::to_string(get32(d + 4));
         else if (type == "fcTL")
-            entry += " " + std::to_string(get32(d)) + " " + std::to_string(get32(d + 4)) + "x" +
+            entry += ' ' + std::to_string(get32(d)) + " " + std::to_string(get32(d + 4)) + "x" +
                      std::to_string(get32(d + 8)) + "+" + std::to_string(get32(d + 12)) + "+" +
                      std::to_string(get32(d + 16)) + " " + std::to_string(d[20] << 8 | d[21]) + "/" +
                      std::to_string(d[22] << 8 | d[23]) + " d" + std::to_string(d[24]) + " b" + std::to_string(d[25]);
         else if (type == "fdAT")
-            entry += " " + std::to_string(get32(d));
+            entry += ' ' + std::to_string(get32(d));
         if (!((type == "IDAT" || type == "fdAT") && !out.empty() && out.back().rfind(type, 0) == 0))
             out.push_back(entry);
         at += 12 + length;

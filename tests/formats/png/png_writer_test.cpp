@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <zlib.h>
 
 #include "core/frame_picture.h"
@@ -43,11 +44,15 @@ std::unique_ptr<RasterImage> withEveryIndex(int bpp)
     const int entries = 1 << bpp;
     auto image = testing::makePatternImage(entries, 2, bpp, 5, true);
     ImageLock lock(*image);
+    uint8_t* const shown = lock.maskRow(0);
+    uint8_t* const hidden = lock.maskRow(1);
+    if (!shown || !hidden)
+        throw std::logic_error("the pattern image has no mask");
     for (int x = 0; x < entries; ++x) {
         setIndex(lock.row(0), x, bpp, x);
-        setBit(lock.maskRow(0), x, 1); // every index shows in row 0
+        setBit(shown, x, 1); // every index shows in row 0
     }
-    setBit(lock.maskRow(1), 0, 0); // and one pixel is hidden
+    setBit(hidden, 0, 0); // and one pixel is hidden
     return image;
 }
 
