@@ -271,6 +271,8 @@ std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path&
         std::unique_ptr<RowWriter> writer = to.rowWriter(writeJob, reader->picture());
         if (!writer)
             return std::nullopt;
+        if (reader->picture().bitsPerPixel == 24 && reader->bgrRowsAvailable() && writer->takeBgrRows())
+            reader->giveBgrRows();
         noteFormatByContent(input, from.code);
         // Bands of about 512 KB: small enough to stay in the cache between
         // decoding and writing, and larger than a codec's stream buffer, so

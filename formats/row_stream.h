@@ -37,6 +37,12 @@ public:
     // Decodes the next `count` rows into `rows`, one after another. Reports
     // progress and honours abort through the job's callbacks.
     virtual void readRows(uint8_t* rows, int count) = 0;
+
+    // 24-bit rows are red, green, blue. A reader whose file holds blue,
+    // green, red may hand them over as they are, saving a pass over every
+    // row, when the writer takes that order too: asked before the first row.
+    virtual bool bgrRowsAvailable() const { return false; }
+    virtual void giveBgrRows() {}
 };
 
 class RowWriter {
@@ -46,6 +52,10 @@ public:
     virtual void writeRows(const uint8_t* rows, int count) = 0;
     // Writes what follows the last row. Call once, after every row.
     virtual void finish() = 0;
+
+    // Switches the writer to 24-bit rows in blue, green, red order, if it
+    // can; asked before the first row.
+    virtual bool takeBgrRows() { return false; }
 };
 
 // Opens a row reader on the job's stream, at the file's start, checking the

@@ -162,7 +162,12 @@ public:
         case 1:
         case 4:
         case 8: std::memcpy(row, src, rowBytes_); break;
-        case 24: swapRedBlue(src, row, size_t(width_)); break;
+        case 24:
+            if (fileOrder_)
+                std::memcpy(row, src, 3 * size_t(width_));
+            else
+                swapRedBlue(src, row, size_t(width_));
+            break;
         case 32:
             if (plain32_) {
                 for (int x = 0; x < width_; ++x, src += 4, row += 3) {
@@ -190,11 +195,15 @@ public:
         }
     }
 
+    // 24-bit rows stay blue, green, red.
+    void keepFileOrder() { fileOrder_ = true; }
+
 private:
     int bits_ = 0;
     int width_ = 0;
     size_t rowBytes_ = 0;
     bool plain32_ = false;
+    bool fileOrder_ = false;
     Channel channels_[3];
 };
 
@@ -375,6 +384,8 @@ public:
     // Run-length data runs bottom-up in codes of any length: read whole.
     bool encoded() const { return encoded_; }
     const RowPicture& picture() const override { return picture_; }
+    bool bgrRowsAvailable() const override { return info_.bitsPerPixel == 24; }
+    void giveBgrRows() override { decoder_.keepFileOrder(); }
 
     void readRows(uint8_t* rows, int count) override
     {

@@ -157,6 +157,9 @@ public:
     {
     }
 
+    // 24-bit rows come blue, green, red (before start only).
+    void takeBgrRows() { layout_.colorSpace = JCS_EXT_BGR; }
+
     ResultCode start(const JpegExportOptions& options, const IconRecord* icon)
     {
         c_ = std::make_unique<Compression>();
@@ -258,8 +261,8 @@ ResultCode writeImage(CodecJob& job)
 // record), row by row.
 class JpegRowWriter final : public RowWriter {
 public:
-    JpegRowWriter(CodecJob& job, const RowPicture& picture, const InputLayout& layout)
-        : picture_(picture), file_(*job.stream, factsOf(picture_), layout, job.callbacks)
+    JpegRowWriter(CodecJob& job, const RowPicture& picture, const InputLayout& layout, const JpegExportOptions& options)
+        : picture_(picture), options_(options), file_(*job.stream, factsOf(picture_), layout, job.callbacks)
     {
     }
 
@@ -268,10 +271,21 @@ public:
         return {p.width, p.height, p.bitsPerPixel, p.palette.data()};
     }
 
-    void start(const JpegExportOptions& options) { check(file_.start(options, nullptr)); }
+    // The library takes blue, green, red rows as they are.
+    bool takeBgrRows() override
+    {
+        if (started_ || picture_.bitsPerPixel != 24)
+            return false;
+        file_.takeBgrRows();
+        return true;
+    }
 
     void writeRows(const uint8_t* rows, int count) override
     {
+        if (!started_) { // the input order is settled by the first row
+            check(file_.start(options_, nullptr));
+            started_ = true;
+        }
         const size_t rowBytes = size_t(picture_.rowBytes());
         for (int i = 0; i < count; ++i)
             check(file_.writeRow(rows + size_t(i) * rowBytes));
@@ -287,7 +301,9 @@ private:
     }
 
     const RowPicture picture_;
+    const JpegExportOptions options_;
     JpegFileWriter file_;
+    bool started_ = false;
 };
 
 } // namespace
@@ -301,9 +317,7 @@ std::unique_ptr<RowWriter> OpenJpegRowWriter(CodecJob& job, const RowPicture& pi
     jpeg::InputLayout layout;
     if (!succeeded(jpeg::chooseLayout(jpeg::JpegRowWriter::factsOf(picture), options.colorConversion != 0, layout)))
         return nullptr;
-    auto writer = std::make_unique<jpeg::JpegRowWriter>(job, picture, layout);
-    writer->start(options);
-    return writer;
+    return std::make_unique<jpeg::JpegRowWriter>(job, picture, layout, options);
 }
 
 void WriteJpeg(CodecJob& job)

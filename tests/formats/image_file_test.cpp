@@ -313,6 +313,28 @@ TEST_F(RowConversionTest, GivesTheBytesAndNoteOfTheWholeFileWay)
     }
 }
 
+TEST_F(RowConversionTest, BitmapRowsGoToJpegInTheirOwnOrder)
+{
+    // The bitmap's blue, green, red rows reach the library unswapped: the
+    // same file as the whole image's red, green, blue rows give.
+    ImageFileRequest bmp;
+    bmp.fileName = dir / "photo.bmp";
+    bmp.frames = makeFrames(1);
+    bmp.frames[0].image = testing::makePatternImage(300, 70, 24, 4);
+    bmp.screenWidth = 300;
+    bmp.screenHeight = 70;
+    ASSERT_EQ(writeImageFile(bmp, OverwriteMode::Refuse), ResultCode::Ok);
+    const auto byRows = convert(dir / "photo.bmp", "rows.jpg");
+    ASSERT_TRUE(byRows);
+    ASSERT_EQ(byRows->result, ResultCode::Ok);
+    ImageFileRequest whole;
+    whole.fileName = dir / "photo.bmp";
+    ASSERT_EQ(readImageFile(whole), ResultCode::Ok);
+    whole.fileName = dir / "whole.jpg";
+    ASSERT_EQ(writeImageFile(whole, OverwriteMode::Refuse), ResultCode::Ok);
+    EXPECT_EQ(testing::fileBytes(dir / "rows.jpg"), testing::fileBytes(dir / "whole.jpg"));
+}
+
 TEST_F(RowConversionTest, LeavesToTheWholeFileWayWhatRowsCannotCarry)
 {
     const fs::path plain = tiff("plain.tif", testing::makePatternImage(8, 8, 24));
