@@ -199,11 +199,15 @@ bool RasterImage::testGrayRamp() const
     isGrayRamp_ = false;
     if (!block_ || bitsPerPixel_ != 8)
         return false;
-    const auto* pal = reinterpret_cast<const PaletteEntry*>(block_.get() + pixelBytes());
+    isGrayRamp_ = isGrayRampPalette(reinterpret_cast<const PaletteEntry*>(block_.get() + pixelBytes()));
+    return isGrayRamp_;
+}
+
+bool isGrayRampPalette(const PaletteEntry* palette)
+{
     for (int i = 0; i < 256; ++i)
-        if (pal[i].blue != i || pal[i].green != i || pal[i].red != i)
+        if (palette[i].blue != i || palette[i].green != i || palette[i].red != i)
             return false;
-    isGrayRamp_ = true;
     return true;
 }
 

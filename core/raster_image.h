@@ -140,6 +140,9 @@ private:
     mutable int32_t maskLocks_ = 0;
 };
 
+// Whether 256 palette entries are the gray ramp: entry i == (i, i, i).
+bool isGrayRampPalette(const PaletteEntry* palette);
+
 // Copies a rectangle of pixels (the engine behind crop). The requested size is
 // clipped to the source; nothing is copied (result false) when left or top is
 // negative, the clipped size is zero or a pointer is null.

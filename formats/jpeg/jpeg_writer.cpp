@@ -81,16 +81,6 @@ struct PictureFacts {
     const PaletteEntry* palette = nullptr; // 2^bits entries when bits <= 8
 };
 
-bool isGrayRamp(const PictureFacts& f)
-{
-    if (f.bits != 8)
-        return false;
-    for (int i = 0; i < 256; ++i)
-        if (f.palette[i].blue != i || f.palette[i].green != i || f.palette[i].red != i)
-            return false;
-    return true;
-}
-
 // 24-bit images go as RGB and gray ramps as gray, unconverted. Other indexed
 // images need colour conversion: 1-bit ones go as gray (the luminance of
 // each palette colour), 4- and 8-bit ones as RGB. Without it they are
@@ -99,7 +89,7 @@ ResultCode chooseLayout(const PictureFacts& f, bool colorConversion, InputLayout
 {
     if (f.bits == 24)
         return ResultCode::Ok;
-    if (isGrayRamp(f)) {
+    if (f.bits == 8 && isGrayRampPalette(f.palette)) {
         layout = {JCS_GRAYSCALE, 1, false};
         return ResultCode::Ok;
     }

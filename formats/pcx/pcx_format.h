@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "core/progress.h"
+#include "core/result_code.h"
 
 namespace quill::pcx {
 
@@ -91,6 +93,17 @@ inline void serializeHeader(const Header& h, uint8_t (&b)[kHeaderSize])
     b[65] = h.planes;
     putLE16(b + 66, h.bytesPerLine);
     putLE16(b + 68, h.paletteInfo);
+}
+
+// After each row of a PCX read or write: abort, and progress every fourth row.
+inline ResultCode rowDone(const Callbacks& callbacks, int& y, int height)
+{
+    if (callbacks.aborted())
+        return ResultCode::Aborted;
+    if (y % 4 == 0)
+        callbacks.report(y, height);
+    ++y;
+    return ResultCode::Ok;
 }
 
 } // namespace quill::pcx

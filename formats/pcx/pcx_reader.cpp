@@ -18,6 +18,19 @@ namespace quill {
 
 namespace {
 
+// Stores `count` copies of value from bytes[done] on, carrying what does not
+// fit before `length` over to the next row.
+inline void storeRun(uint8_t* bytes, size_t& done, size_t length, size_t count, uint8_t value, PcxRunState& run)
+{
+    const size_t n = std::min(count, length - done);
+    std::memset(bytes + done, value, n);
+    done += n;
+    if (count > n) {
+        run.remaining = int(count - n);
+        run.value = value;
+    }
+}
+
 // Decodes from the bytes in memory while two of them remain; returns how
 // many it used. Whether a byte is a count does not steer the code: a literal
 // and a count of 1 take the same path, so the processor has nothing to
@@ -32,17 +45,10 @@ size_t decodeInPlace(const uint8_t* in, size_t available, PcxRunState& run, uint
         const size_t count = counted ? b & pcx::kRunCountMask : 1;
         const uint8_t value = in[i + counted];
         i += 1 + counted;
-        if (count == 1) {
+        if (count == 1)
             bytes[done++] = value;
-            continue;
-        }
-        const size_t n = std::min(count, length - done);
-        std::memset(bytes + done, value, n);
-        done += n;
-        if (count > n) {
-            run.remaining = int(count - n);
-            run.value = value;
-        }
+        else
+            storeRun(bytes, done, length, count, value, run);
     }
     return i;
 }
@@ -73,13 +79,7 @@ void DecodePcxRow(FileStream& stream, PcxRunState& run, uint8_t* bytes, size_t l
         }
         const size_t count = b & pcx::kRunCountMask;
         const uint8_t value = stream.readByte();
-        const size_t n = std::min(count, length - done);
-        std::memset(bytes + done, value, n);
-        done += n;
-        if (count > n) {
-            run.remaining = int(count - n);
-            run.value = value;
-        }
+        storeRun(bytes, done, length, count, value, run);
     }
 }
 
@@ -214,12 +214,7 @@ public:
             mergeBitPlanes(planes_.data(), bytesPerLine_, available_, row, rowBytes);
         else
             interleaveBytePlanes(planes_.data(), bytesPerLine_, available_, row);
-        if (callbacks_.aborted())
-            return ResultCode::Aborted;
-        if (y_ % 4 == 0)
-            callbacks_.report(y_, height_);
-        ++y_;
-        return ResultCode::Ok;
+        return pcx::rowDone(callbacks_, y_, height_);
     }
 
 private:

@@ -143,12 +143,7 @@ public:
     {
         buildPlanes(row, width_, depth_, layout_, planes_.data());
         EncodePcxRow(stream_, planes_.data(), planes_.size());
-        if (callbacks_.aborted())
-            return ResultCode::Aborted;
-        if (y_ % 4 == 0)
-            callbacks_.report(y_, height_);
-        ++y_;
-        return ResultCode::Ok;
+        return pcx::rowDone(callbacks_, y_, height_);
     }
 
     void finish(const PaletteEntry* palette)

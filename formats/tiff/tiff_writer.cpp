@@ -95,14 +95,6 @@ struct PictureFacts {
     bool hasMask = false;
 };
 
-bool isGrayRamp(const PaletteEntry* palette)
-{
-    for (int i = 0; i < 256; ++i)
-        if (palette[i].blue != i || palette[i].green != i || palette[i].red != i)
-            return false;
-    return true;
-}
-
 // Gray images are stored as gray levels; every other indexed image with its
 // colour map. A 1-bit image is bilevel when its palette is black and white
 // in either order, and keeps its colours through a colour map otherwise.
@@ -117,7 +109,7 @@ uint16_t photometricOf(const PictureFacts& f)
             return photometric::kWhiteIsZero;
         return photometric::kPalette;
     }
-    return f.bits == 8 && isGrayRamp(f.palette) ? photometric::kBlackIsZero : photometric::kPalette;
+    return f.bits == 8 && isGrayRampPalette(f.palette) ? photometric::kBlackIsZero : photometric::kPalette;
 }
 
 FilePlan planFile(const PictureFacts& f)
