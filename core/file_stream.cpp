@@ -44,12 +44,30 @@ bool FileStream::open(const std::filesystem::path& path, Mode mode)
     if (mode == Mode::Read)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // a hint: larger read-ahead
     fd_ = fd;
+    if (mode == Mode::Read)
+        mapLargeFile();
     mode_ = mode;
     filePos_ = 0;
     atEnd_ = false;
     error_ = 0;
     resetBufferPointers();
     return true;
+}
+
+// Large files are read through a mapping: no copy into the buffer, and
+// decoders can work on the bytes in place (view()). Small ones are not worth
+// the page-table work.
+void FileStream::mapLargeFile()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kMapThreshold)
+        return;
+    mapping_ = MappedFile::map(fd_, size_t(st.st_size));
+    if (!mapping_)
+        return; // read the ordinary way
+    memory_ = mapping_->data();
+    memorySize_ = mapping_->size();
+    memoryPos_ = 0;
 }
 
 // Truncating an empty file is not a no-op on every file system: ext4 then
@@ -91,6 +109,7 @@ void FileStream::close()
     if (fd_ >= 0 && ::close(fd_) != 0 && mode_ == Mode::Write)
         recordError(errno);
     fd_ = -1;
+    mapping_.reset();
     memory_ = nullptr;
     memorySize_ = memoryPos_ = 0;
     mode_ = Mode::Closed;
@@ -116,7 +135,7 @@ void FileStream::startBuffering(int requestedSize)
 void FileStream::resetBufferPointers()
 {
     uint8_t* start = buffer_.get();
-    readPtr_ = readEnd_ = start;
+    readPtr_ = readEnd_ = fetchStart_ = start;
     writePtr_ = start;
     writeEnd_ = (start && mode_ == Mode::Write) ? start + bufferSize_ : start;
 }
@@ -129,7 +148,7 @@ void FileStream::endBuffering()
         seekFile(-(readEnd_ - readPtr_), SEEK_CUR); // give back what was fetched but not read
     buffer_.reset();
     bufferSize_ = 0;
-    readPtr_ = readEnd_ = nullptr;
+    readPtr_ = readEnd_ = fetchStart_ = nullptr;
     writePtr_ = writeEnd_ = nullptr;
 }
 
@@ -228,8 +247,18 @@ bool FileStream::refill()
 {
     if (!buffer_ || mode_ != Mode::Read)
         return false;
+    if (memory_) {
+        const size_t n = memoryPos_ < memorySize_ ? std::min(size_t(bufferSize_), memorySize_ - memoryPos_) : 0;
+        readPtr_ = fetchStart_ = memory_ + memoryPos_;
+        readEnd_ = readPtr_ + n;
+        memoryPos_ += n;
+        filePos_ += int64_t(n);
+        if (n == 0)
+            atEnd_ = true;
+        return n > 0;
+    }
     const size_t got = readFromFile(buffer_.get(), size_t(bufferSize_));
-    readPtr_ = buffer_.get();
+    readPtr_ = fetchStart_ = buffer_.get();
     readEnd_ = buffer_.get() + got;
     if (got == 0)
         atEnd_ = true;
@@ -285,7 +314,7 @@ size_t FileStream::read(void* destination, size_t count)
         if (readPtr_ == readEnd_) {
             // Large requests bypass the buffer once it is drained.
             if (count - copied >= size_t(bufferSize_)) {
-                readPtr_ = readEnd_ = buffer_.get(); // it no longer holds the bytes before filePos_
+                readPtr_ = readEnd_ = fetchStart_ = buffer_.get(); // it no longer holds the bytes before filePos_
                 const size_t got = readFromFile(out + copied, count - copied);
                 copied += got;
                 if (copied < count)
@@ -301,6 +330,20 @@ size_t FileStream::read(void* destination, size_t count)
         copied += n;
     }
     return copied;
+}
+
+std::span<const uint8_t> FileStream::view(size_t count)
+{
+    if (!readsInPlace())
+        return {};
+    const size_t pos = memoryPos_ - size_t(readEnd_ - readPtr_);
+    const size_t n = pos < memorySize_ ? std::min(count, memorySize_ - pos) : 0;
+    memoryPos_ = pos + n;
+    filePos_ = int64_t(memoryPos_);
+    readPtr_ = readEnd_ = fetchStart_ = buffer_ ? buffer_.get() : nullptr;
+    if (n < count)
+        atEnd_ = true;
+    return {memory_ + pos, n};
 }
 
 void FileStream::flushBuffer()
@@ -374,7 +417,7 @@ int64_t FileStream::seek(int64_t offset, Origin origin)
     const int whence = origin == Origin::Current ? SEEK_CUR : origin == Origin::End ? SEEK_END : SEEK_SET;
     if (mode_ == Mode::Read && buffer_ && whence != SEEK_END) {
         // A target among the bytes of the last refill: move within the buffer.
-        const int64_t before = readPtr_ - buffer_.get(); // fetched bytes behind the position
+        const int64_t before = readPtr_ - fetchStart_; // fetched bytes behind the position
         const int64_t after = readEnd_ - readPtr_;       // and ahead of it
         const int64_t logical = filePos_ - after;
         int64_t step = offset;
@@ -391,7 +434,7 @@ int64_t FileStream::seek(int64_t offset, Origin origin)
         // The file is ahead of the reader by the unread bytes: step back first.
         if (whence == SEEK_CUR)
             offset -= (readEnd_ - readPtr_);
-        readPtr_ = readEnd_ = buffer_.get();
+        readPtr_ = readEnd_ = fetchStart_ = buffer_.get();
     }
     const int64_t pos = seekFile(offset, whence);
     if (pos < 0 && mode_ == Mode::Write)

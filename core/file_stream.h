@@ -16,6 +16,8 @@
 #include <memory>
 #include <span>
 
+#include "core/mapped_file.h"
+
 namespace quill {
 
 class FileStream {
@@ -27,6 +29,7 @@ public:
     // picture takes few system calls, small enough to stay in the cache.
     static constexpr int kBulkBufferSize = 256 * 1024;
     static constexpr int kMinBufferSize = 512;
+    static constexpr int64_t kMapThreshold = int64_t(1) << 20;
 
     FileStream() = default;
     ~FileStream();
@@ -70,6 +73,13 @@ public:
         return {readPtr_, size_t(readEnd_ - readPtr_)};
     }
     void consume(size_t count) { readPtr_ += count; } // at most bufferedBytes().size()
+    // True for a stream over memory or over a mapped file (files of
+    // kMapThreshold bytes or more): its bytes can be looked at in place.
+    bool readsInPlace() const { return memory_ != nullptr && mode_ == Mode::Read; }
+    // With readsInPlace(): up to count bytes at the position, consumed as by
+    // read() but not copied; valid until the stream is closed. Fewer than
+    // count only at the end (which sets isAtEnd()). Empty otherwise.
+    std::span<const uint8_t> view(size_t count);
 
     void writeByte(uint8_t value)
     {
@@ -90,7 +100,9 @@ public:
     // Size of the underlying file in bytes (-1 when closed).
     int64_t length();
 
-    bool isAtEnd() const { return atEnd_; }
+    // Also true once a mapped file was cut short by another program while
+    // it was read (the missing bytes read as zeros).
+    bool isAtEnd() const { return atEnd_ || (mapping_ && mapping_->wasCut()); }
     void clearEnd() { atEnd_ = false; }
 
     // Write mode: pushes the buffer and the file's data to the disk.
@@ -102,6 +114,7 @@ public:
 
 private:
     static bool truncateIfNotEmpty(int fd);
+    void mapLargeFile();
     uint8_t readByteSlow();
     bool refill();
     void resetBufferPointers();
@@ -124,6 +137,7 @@ private:
     const uint8_t* memory_ = nullptr;
     size_t memorySize_ = 0;
     size_t memoryPos_ = 0;
+    std::unique_ptr<MappedFile> mapping_; // behind memory_ for a large file
 
     std::unique_ptr<uint8_t[]> buffer_;
     int bufferSize_ = 0;
@@ -131,6 +145,7 @@ private:
     // is pending and writeEnd_ marks the buffer's end.
     const uint8_t* readPtr_ = nullptr;
     const uint8_t* readEnd_ = nullptr;
+    const uint8_t* fetchStart_ = nullptr; // read mode: where the last fetched bytes begin
     uint8_t* writePtr_ = nullptr;
     uint8_t* writeEnd_ = nullptr;
 };

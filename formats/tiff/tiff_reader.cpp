@@ -336,29 +336,38 @@ struct RawRows {
     }
 };
 
-// A strip's bytes, read at once: PackBits, LZW and Deflate decode from
-// memory. One buffer serves every strip of an image.
+// A strip's bytes, read at once (or looked at in place in a mapped file):
+// PackBits, LZW and Deflate decode from memory. One buffer serves every strip
+// of an image.
 class StripBytes {
 public:
     // Reads up to `budget` bytes from the stream's position.
     void read(FileStream& stream, uint64_t budget, bool reverse)
     {
         const size_t want = static_cast<size_t>(budget);
+        if (stream.readsInPlace() && !reverse) { // decoded where it lies
+            const std::span<const uint8_t> inPlace = stream.view(want);
+            data_ = inPlace.data();
+            size_ = inPlace.size();
+            return;
+        }
         if (want > capacity_) {
             bytes_.reset(); // the old bytes are not needed: no copy
             bytes_ = std::make_unique_for_overwrite<uint8_t[]>(want);
             capacity_ = want;
         }
         size_ = stream.read(bytes_.get(), want);
+        data_ = bytes_.get();
         if (reverse)
             reverseBits(bytes_.get(), size_);
     }
-    const uint8_t* data() const { return bytes_.get(); }
+    const uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
 
 private:
     std::unique_ptr<uint8_t[]> bytes_;
     size_t capacity_ = 0;
+    const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
 

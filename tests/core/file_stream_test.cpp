@@ -70,6 +70,9 @@ TEST(FileStream, LittleEndianValuesAndSeekAccounting)
 
 // Seeks landing inside the buffered bytes move within the buffer; every mix
 // of seeks and reads must still give the file's bytes, from a file or memory.
+// The same walk of seeks and reads over a small file (read with read()), the
+// bytes in memory, and a file large enough to be mapped (the bytes at its
+// end); every fifth step looks at the bytes in place where the stream can.
 TEST(FileStream, SeeksAndReadsAgreeWithTheFile)
 {
     testing::TempDir dir;
@@ -77,39 +80,97 @@ TEST(FileStream, SeeksAndReadsAgreeWithTheFile)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 13 + i / 256);
     saveBytes(dir / "data", bytes);
+    std::vector<uint8_t> large(size_t(FileStream::kMapThreshold), 0x5A);
+    large.insert(large.end(), bytes.begin(), bytes.end());
+    saveBytes(dir / "large", large);
+    const int64_t largeBase = FileStream::kMapThreshold;
+    enum class Source { File, Memory, Mapped };
     for (int size : {0, 3, 64, 1000, FileStream::kBulkBufferSize}) {
-        for (bool inMemory : {false, true}) {
+        for (Source source : {Source::File, Source::Memory, Source::Mapped}) {
             FileStream s;
-            if (inMemory) {
+            int64_t base = 0;
+            if (source == Source::Memory) {
                 s.openMemory(bytes.data(), bytes.size());
                 if (size)
                     s.startBuffering(size);
-            } else {
+            } else if (source == Source::File) {
                 openForReading(s, dir / "data", size);
+                EXPECT_FALSE(s.readsInPlace());
+            } else {
+                openForReading(s, dir / "large", size);
+                EXPECT_TRUE(s.readsInPlace());
+                base = largeBase;
             }
+            const auto where = [&] { return ::testing::Message() << size << " " << int(source); };
             int64_t at = 0;
             uint32_t random = 12345;
             for (int step = 0; step < 400; ++step) {
                 random = random * 1103515245u + 12345u;
                 const int64_t jump = int64_t(random >> 16) % 600 - 300;
                 int64_t target = std::clamp<int64_t>(at + jump, 0, int64_t(bytes.size()));
-                if (step % 2) {
-                    ASSERT_EQ(s.seek(target - at, FileStream::Origin::Current), target) << size << " " << step;
+                if (step % 2 && step > 0) {
+                    ASSERT_EQ(s.seek(target - at, FileStream::Origin::Current), base + target) << where() << step;
                 } else {
-                    ASSERT_EQ(s.seek(target, FileStream::Origin::Start), target) << size << " " << step;
+                    ASSERT_EQ(s.seek(base + target, FileStream::Origin::Start), base + target) << where() << step;
                 }
                 at = target;
                 const size_t want = (random >> 8) % (step % 7 == 0 ? 2500 : 40);
                 std::vector<uint8_t> got(want);
-                const size_t n = s.read(got.data(), want);
-                ASSERT_EQ(n, std::min(want, bytes.size() - size_t(at))) << size << " " << step;
+                size_t n;
+                if (step % 5 == 0 && s.readsInPlace()) {
+                    const std::span<const uint8_t> inPlace = s.view(want);
+                    n = inPlace.size();
+                    std::copy(inPlace.begin(), inPlace.end(), got.begin());
+                } else {
+                    n = s.read(got.data(), want);
+                }
+                ASSERT_EQ(n, std::min(want, bytes.size() - size_t(at))) << where() << step;
                 ASSERT_TRUE(std::equal(got.begin(), got.begin() + std::ptrdiff_t(n), bytes.begin() + at))
-                    << size << " " << inMemory << " " << step;
+                    << where() << step;
+                ASSERT_EQ(s.isAtEnd(), n < want) << where() << step;
                 at += int64_t(n);
-                ASSERT_EQ(s.position(), at);
+                ASSERT_EQ(s.position(), base + at);
                 s.clearEnd();
             }
         }
+    }
+}
+
+// Another program cuts a file short while it is mapped: the reads go on,
+// the missing bytes read as zeros, and the stream reports the end instead of
+// the process dying of a bus error. Streams over other files are not marked.
+TEST(FileStream, AMappedFileCutShortWhileReadIsReportedNotFatal)
+{
+    testing::TempDir dir;
+    const size_t size = size_t(FileStream::kMapThreshold) * 2;
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(1 + i % 251); // never 0
+    saveBytes(dir / "cut", bytes);
+    saveBytes(dir / "whole", bytes);
+    for (bool inPlace : {false, true}) {
+        saveBytes(dir / "cut", bytes);
+        FileStream s, other;
+        openForReading(s, dir / "cut", FileStream::kBulkBufferSize);
+        openForReading(other, dir / "whole", FileStream::kBulkBufferSize);
+        ASSERT_TRUE(s.readsInPlace());
+        std::vector<uint8_t> got(size);
+        const size_t head = 100000;
+        ASSERT_EQ(s.read(got.data(), head), head);
+        std::filesystem::resize_file(dir / "cut", 70000);
+        if (inPlace) {
+            const std::span<const uint8_t> rest = s.view(size - head);
+            ASSERT_EQ(rest.size(), size - head);
+            std::copy(rest.begin(), rest.end(), got.begin() + head);
+        } else {
+            ASSERT_EQ(s.read(got.data() + head, size - head), size - head);
+        }
+        EXPECT_TRUE(s.isAtEnd()) << inPlace;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + head, bytes.begin()));
+        EXPECT_EQ(std::count(got.begin() + head, got.end(), 0), std::ptrdiff_t(size - head)) << inPlace;
+        EXPECT_EQ(other.read(got.data(), size), size);
+        EXPECT_FALSE(other.isAtEnd());
+        EXPECT_EQ(got, bytes);
     }
 }
 
