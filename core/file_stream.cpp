@@ -70,6 +70,18 @@ void FileStream::mapLargeFile()
     memoryPos_ = 0;
 }
 
+bool FileStream::wasCut() const
+{
+    if (!mapping_)
+        return false;
+    if (mapping_->wasCut())
+        return true;
+    // The system copies out of a mapping (a write straight from it) report a
+    // vanished page as an error, not a fault: look at the file itself too.
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && uint64_t(st.st_size) < uint64_t(mapping_->size());
+}
+
 // Truncating an empty file is not a no-op on every file system: ext4 then
 // starts writing the new contents out when the file is closed (its guard for
 // programs that rewrite a file without syncing it), which a safe save, whose

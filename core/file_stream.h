@@ -103,6 +103,10 @@ public:
     // Also true once a mapped file was cut short by another program while
     // it was read (the missing bytes read as zeros).
     bool isAtEnd() const { return atEnd_ || (mapping_ && mapping_->wasCut()); }
+    // Whether a mapped file was cut short by another program while it was
+    // read (what was read from then on is not the file's), or is shorter now
+    // than when it was opened. One system call: ask once, when done.
+    bool wasCut() const;
     void clearEnd() { atEnd_ = false; }
 
     // Write mode: pushes the buffer and the file's data to the disk.

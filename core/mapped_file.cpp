@@ -18,6 +18,7 @@ struct Slot {
     std::atomic<bool> cut{false};
 };
 constexpr int kSlots = 64;
+constexpr size_t kPopulateLimit = size_t(256) << 20;
 Slot slots[kSlots];
 
 struct sigaction previousAction {};
@@ -93,7 +94,11 @@ std::unique_ptr<MappedFile> MappedFile::map(int fd, size_t size)
     const int slot = takeSlot();
     if (slot < 0)
         return nullptr;
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // The whole file is read anyway: mapping every page at once costs far less
+    // than a page fault per 64 KB. Not for huge files, which would crowd out
+    // the rest of memory.
+    const int populate = size <= kPopulateLimit ? MAP_POPULATE : 0;
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd, 0);
     if (data == MAP_FAILED) {
         slots[slot].taken.store(false, std::memory_order_release);
         return nullptr;

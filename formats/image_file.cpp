@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "core/file_stream.h"
 #include "core/host.h"
@@ -17,6 +18,10 @@
 namespace quill {
 
 namespace {
+
+// A large file is read through a mapping; another program truncating it then
+// leaves zeros where its bytes were, which must not pass for the picture.
+constexpr std::string_view kCutWhileRead = "The file was cut short by another program while it was read.";
 
 bool openForReading(FileStream& stream, const std::filesystem::path& path)
 {
@@ -145,6 +150,10 @@ ResultCode readImageFile(ImageFileRequest& request)
         return ResultCode::Memory;
     }
     info.reader(job);
+    if (succeeded(job.resultCode) && stream.wasCut()) {
+        job.resultCode = ResultCode::Corrupt;
+        job.resultCause = std::string(kCutWhileRead);
+    }
     stream.close();
     if (!succeeded(job.resultCode)) {
         request.failureCause = causeOfFailure(job);
@@ -267,6 +276,7 @@ std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path&
     CodecJob writeJob;
     writeJob.stream = &file.stream();
     bool reading = false;
+    const RowConversion cutWhileRead{ResultCode::Corrupt, true, std::string(kCutWhileRead)};
     try {
         std::unique_ptr<RowWriter> writer = to.rowWriter(writeJob, reader->picture());
         if (!writer)
@@ -277,23 +287,36 @@ std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path&
         // Bands of about 512 KB: small enough to stay in the cache between
         // decoding and writing, and larger than a codec's stream buffer, so
         // that uncompressed rows are read and written without a copy.
+        // Rows that lie in a large file as they are go to the writer from
+        // there, with no copy at all.
         const RowPicture& picture = reader->picture();
         const size_t rowBytes = size_t(picture.rowBytes());
         const int bandRows = int(std::clamp<size_t>((size_t(512) << 10) / rowBytes, 1, size_t(picture.height)));
-        std::vector<uint8_t> band(size_t(bandRows) * rowBytes);
+        std::vector<const uint8_t*> inPlace(static_cast<size_t>(bandRows));
+        std::vector<uint8_t> band;
         for (int y = 0; y < picture.height; y += bandRows) {
             const int rows = std::min(bandRows, picture.height - y);
             reading = true;
+            if (reader->rowsInPlace(inPlace.data(), rows)) {
+                reading = false;
+                writer->writeRowList(inPlace.data(), rows, rowBytes);
+                continue;
+            }
+            band.resize(size_t(bandRows) * rowBytes);
             reader->readRows(band.data(), rows);
             reading = false;
             writer->writeRows(band.data(), rows);
         }
         writer->finish();
     } catch (const ErrorCode& e) {
+        if (stream.wasCut())
+            return cutWhileRead;
         return RowConversion{e.code, reading, e.cause};
     } catch (const std::bad_alloc&) {
         return RowConversion{ResultCode::Memory, reading, {}};
     }
+    if (stream.wasCut()) // also where writing straight from the file failed
+        return cutWhileRead;
     return RowConversion{file.commit(mode == OverwriteMode::Replace), false, {}};
 }
 

@@ -37,6 +37,18 @@ public:
     // Decodes the next `count` rows into `rows`, one after another. Reports
     // progress and honours abort through the job's callbacks.
     virtual void readRows(uint8_t* rows, int count) = 0;
+    // Instead of readRows, where the file holds the next `count` rows exactly
+    // as they are handed over and the stream reads in place (a large file):
+    // points rows[0 .. count) at them, top first, valid while the reader
+    // lives, with the same progress and abort. False, consuming nothing, for
+    // a file that must be decoded (then every band is: the answer does not
+    // change within a picture).
+    virtual bool rowsInPlace(const uint8_t** rows, int count)
+    {
+        (void)rows;
+        (void)count;
+        return false;
+    }
 
     // 24-bit rows are red, green, blue. A reader whose file holds blue,
     // green, red may hand them over as they are, saving a pass over every
@@ -50,6 +62,19 @@ public:
     virtual ~RowWriter() = default;
     // Writes the next `count` rows, taken one after another from `rows`.
     virtual void writeRows(const uint8_t* rows, int count) = 0;
+    // The same from rows anywhere (a reader's rows in place), each rowBytes
+    // long: every stretch of rows that follow one another in memory goes to
+    // writeRows at once.
+    virtual void writeRowList(const uint8_t* const* rows, int count, size_t rowBytes)
+    {
+        for (int i = 0; i < count;) {
+            int n = 1;
+            while (i + n < count && rows[i + n] == rows[i] + size_t(n) * rowBytes)
+                ++n;
+            writeRows(rows[i], n);
+            i += n;
+        }
+    }
     // Writes what follows the last row. Call once, after every row.
     virtual void finish() = 0;
 

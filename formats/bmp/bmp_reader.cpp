@@ -197,6 +197,12 @@ public:
 
     // 24-bit rows stay blue, green, red.
     void keepFileOrder() { fileOrder_ = true; }
+    // Whether decode is a copy of the whole row: then the file's rows can be
+    // handed over as they lie.
+    bool copiesRows() const
+    {
+        return bits_ <= 8 || (bits_ == 24 && fileOrder_ && 3 * size_t(width_) == rowBytes_);
+    }
 
 private:
     int bits_ = 0;
@@ -415,6 +421,34 @@ public:
         }
     }
 
+    bool rowsInPlace(const uint8_t** rows, int count) override
+    {
+        if (!inPlaceSettled_) { // before the first row: every row must lie in the file
+            inPlaceSettled_ = true;
+            if (y_ != 0 || encoded_ || !stream_.readsInPlace() || !decoder_.copiesRows() ||
+                stream_.seek(dataStart_, FileStream::Origin::Start) < 0)
+                return false;
+            const size_t bytes = size_t(picture_.height) * fileRow_;
+            const std::span<const uint8_t> all = stream_.view(bytes);
+            if (all.size() != bytes) {
+                stream_.clearEnd();
+                return false;
+            }
+            pixels_ = all.data();
+        }
+        if (!pixels_)
+            return false;
+        const int height = picture_.height;
+        count = std::min(count, height - y_);
+        for (int k = 0; k < count; ++k, ++y_) {
+            if (callbacks_.aborted())
+                throw ErrorCode{ResultCode::Aborted};
+            callbacks_.report(y_, height);
+            rows[k] = pixels_ + size_t(info_.topDown ? y_ : height - 1 - y_) * fileRow_;
+        }
+        return true;
+    }
+
 private:
     StreamBuffering buffering_;
     FileStream& stream_;
@@ -426,7 +460,9 @@ private:
     int64_t dataStart_ = 0;
     size_t fileRow_ = 0;
     std::vector<uint8_t> block_;
-    int y_ = 0; // the next row
+    bool inPlaceSettled_ = false;
+    const uint8_t* pixels_ = nullptr; // the file's rows, when they are handed over in place
+    int y_ = 0;                       // the next row
 };
 
 } // namespace

@@ -15,9 +15,10 @@ namespace quill {
 namespace jpeg {
 namespace {
 
-// The library's data source on our stream: 4096-byte blocks, and an
-// end-of-image marker whenever the data has run out, so that a truncated or
-// empty file ends the decoding instead of stalling it.
+// The library's data source on our stream: blocks of kStreamBlockSize (in
+// place where the stream can), and an end-of-image marker whenever the data
+// has run out, so that a truncated or empty file ends the decoding instead of
+// stalling it.
 struct StreamSource {
     jpeg_source_mgr base; // first member: the library holds a pointer to it
     FileStream* stream = nullptr;
@@ -32,6 +33,14 @@ void initSource(j_decompress_ptr cinfo) { sourceOf(cinfo).startOfFile = true; }
 boolean fillInputBuffer(j_decompress_ptr cinfo)
 {
     StreamSource& source = sourceOf(cinfo);
+    if (source.stream->readsInPlace()) { // the library reads the file's bytes where they lie
+        if (const std::span<const uint8_t> block = source.stream->view(kStreamBlockSize); !block.empty()) {
+            source.base.next_input_byte = block.data();
+            source.base.bytes_in_buffer = block.size();
+            source.startOfFile = false;
+            return TRUE;
+        }
+    }
     size_t got = source.stream->read(source.buffer, kStreamBlockSize);
     if (got == 0) {
         source.buffer[0] = 0xFF;

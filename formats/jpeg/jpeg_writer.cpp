@@ -272,18 +272,31 @@ public:
 
     void writeRows(const uint8_t* rows, int count) override
     {
-        if (!started_) { // the input order is settled by the first row
-            check(file_.start(options_, nullptr));
-            started_ = true;
-        }
+        startOnce();
         const size_t rowBytes = size_t(picture_.rowBytes());
         for (int i = 0; i < count; ++i)
             check(file_.writeRow(rows + size_t(i) * rowBytes));
     }
 
+    // The library takes its rows one by one from anywhere.
+    void writeRowList(const uint8_t* const* rows, int count, size_t) override
+    {
+        startOnce();
+        for (int i = 0; i < count; ++i)
+            check(file_.writeRow(rows[i]));
+    }
+
     void finish() override { check(file_.finish()); }
 
 private:
+    void startOnce()
+    {
+        if (!started_) { // the input order is settled by the first row
+            check(file_.start(options_, nullptr));
+            started_ = true;
+        }
+    }
+
     static void check(ResultCode rc)
     {
         if (!succeeded(rc))

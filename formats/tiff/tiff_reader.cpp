@@ -632,7 +632,49 @@ public:
         }
     }
 
+    // Hands over the next `count` rows where they lie in the file, when that
+    // is what decodeRows would give (see RowReader::rowsInPlace).
+    bool rowsInPlace(const uint8_t** rows, int count, size_t pictureRowBytes)
+    {
+        if (!inPlace_)
+            inPlace_ = y_ == 0 && in_.stream.readsInPlace() && dir_.compression == compression::kNone && !reverse_ &&
+                       shape_.layout == RowLayout::Copy && (shape_.depth == 8 || shape_.depth == 24) &&
+                       shape_.fileRowBytes == pictureRowBytes && everyStripWhole();
+        if (!*inPlace_)
+            return false;
+        const int height = int(dir_.height);
+        const int end = std::min(height, y_ + count);
+        for (int i = 0; y_ < end; ++i, ++y_) {
+            if (rowsLeft_ == 0) {
+                rowsLeft_ = std::min<int>(int(table_.rowsPerStrip), height - y_);
+                in_.seekTo(table_.offsets[strip_++]);
+                const size_t stripBytes = size_t(rowsLeft_) * shape_.fileRowBytes;
+                const std::span<const uint8_t> strip = in_.stream.view(stripBytes);
+                if (strip.size() != stripBytes)
+                    fail(ResultCode::Corrupt); // everyStripWhole() said otherwise
+                nextInPlace_ = strip.data();
+            }
+            rows[i] = nextInPlace_;
+            nextInPlace_ += shape_.fileRowBytes;
+            --rowsLeft_;
+            rowDone(callbacks_, y_, height);
+        }
+        return true;
+    }
+
 private:
+    bool everyStripWhole() const
+    {
+        const uint64_t height = dir_.height;
+        for (size_t i = 0; i < table_.offsets.size(); ++i) {
+            const uint64_t first = uint64_t(i) * table_.rowsPerStrip;
+            const uint64_t rows = std::min<uint64_t>(table_.rowsPerStrip, height - std::min(height, first));
+            if (in_.bytesFrom(table_.offsets[i]) < rows * shape_.fileRowBytes)
+                return false;
+        }
+        return true;
+    }
+
     void startStrip()
     {
         const int height = int(dir_.height);
@@ -662,6 +704,8 @@ private:
     int y_ = 0;         // the next row
     StripBytes bytes_;  // the current strip's bytes, for decoders that read from memory
     std::optional<StripDecoder> decoder_;
+    std::optional<bool> inPlace_;            // settled by the first rowsInPlace call
+    const uint8_t* nextInPlace_ = nullptr; // the next row in the current strip
 };
 
 void fillPalette(TiffInput& in, const TiffDirectory& d, const ImageShape& shape, PaletteEntry* palette)
@@ -794,6 +838,10 @@ public:
     {
         target_->moveTo({rows, size_t(picture_.rowBytes()), strips_->nextRow()});
         strips_->decodeRows(*target_, count);
+    }
+    bool rowsInPlace(const uint8_t** rows, int count) override
+    {
+        return strips_->rowsInPlace(rows, count, size_t(picture_.rowBytes()));
     }
 
 private:

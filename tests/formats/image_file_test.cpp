@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/byte_order.h"
+#include "core/file_stream.h"
+#include "formats/format_table.h"
+#include "formats/row_stream.h"
 #include "formats/file_dialog.h"
 #include "formats/file_names.h"
 #include "tests/support/file_bytes.h"
@@ -396,6 +399,95 @@ TEST_F(RowConversionTest, FailuresLeaveNothingBehindAndSayWhichFile)
 
     const std::vector<std::string> left{"damaged.tif", "in.tif", "taken.tif"};
     EXPECT_EQ(folderListing(dir.path()), left) << "no output and no temporary file";
+}
+
+// Large files are mapped, and rows that lie in them as they are handed over
+// go to the writer from there (also a bitmap's rows, bottom-up and padded to
+// four bytes). The bytes are those of the whole-file way, in place or not.
+TEST_F(RowConversionTest, RowsOfLargeFilesGiveTheSameBytesInPlaceOrNot)
+{
+    struct Case {
+        const char* from;
+        int bits;
+        int width;
+        const char* to;
+        bool inPlace; // the reader hands over the file's rows
+    };
+    const Case cases[] = {
+        {"tif", 24, 800, "tif", true}, {"tif", 24, 800, "jpg", true}, {"tif", 24, 801, "bmp", true},
+        {"tif", 8, 1201, "pcx", true}, {"bmp", 24, 800, "jpg", true}, {"bmp", 24, 801, "jpg", true},
+        {"bmp", 24, 800, "tif", false}, // blue and red swapped on the way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.bits) + "-bit " + std::to_string(c.width) +
+                     " wide to " + c.to);
+        const int height = int(FileStream::kMapThreshold / (c.width * c.bits / 8)) + 10;
+        ImageFileRequest source = oneFrame(dir / (std::string("big.") + c.from));
+        source.frames[0].image = testing::makePatternImage(c.width, height, c.bits, 3);
+        source.screenWidth = int16_t(c.width);
+        source.screenHeight = int16_t(height);
+        ASSERT_EQ(writeImageFile(source, OverwriteMode::Replace), ResultCode::Ok);
+        const fs::path in = source.fileName;
+
+        {
+            FileStream stream;
+            ASSERT_TRUE(stream.open(in, FileStream::Mode::Read));
+            CodecJob job;
+            job.stream = &stream;
+            const FormatInfo& format = formatInfo(formatFromName(in));
+            auto reader = format.rowReader(job);
+            ASSERT_TRUE(reader);
+            if (std::string(c.to) == "jpg" && reader->bgrRowsAvailable())
+                reader->giveBgrRows();
+            const uint8_t* rows[2];
+            EXPECT_EQ(reader->rowsInPlace(rows, 2), c.inPlace);
+        }
+
+        const std::string rowsName = std::string("rows.") + c.to;
+        const auto byRows = convert(in, rowsName, OverwriteMode::Replace);
+        ASSERT_TRUE(byRows);
+        ASSERT_EQ(byRows->result, ResultCode::Ok);
+        ImageFileRequest whole;
+        whole.fileName = in;
+        ASSERT_EQ(readImageFile(whole), ResultCode::Ok);
+        whole.fileName = dir / (std::string("whole.") + c.to);
+        ASSERT_EQ(writeImageFile(whole, OverwriteMode::Replace), ResultCode::Ok);
+        EXPECT_EQ(testing::fileBytes(dir / rowsName), testing::fileBytes(whole.fileName));
+    }
+}
+
+// Another program cuts the input short while it is converted or read: the
+// rows read from then on are zeros, not the picture, so the conversion fails
+// for the input and leaves nothing behind, and the read fails.
+TEST_F(RowConversionTest, AFileCutShortWhileReadFailsAndLeavesNothing)
+{
+    const std::string cause = "The file was cut short by another program while it was read.";
+    const auto makeInput = [&] { return tiff("big.tif", testing::makePatternImage(800, 500, 24, 5)); };
+    int rows = 0;
+    Callbacks cutAtRow100;
+    cutAtRow100.abort = [&] {
+        if (++rows == 100)
+            fs::resize_file(dir / "big.tif", 4096);
+        return false;
+    };
+    for (const char* out : {"out.tif", "out.jpg"}) { // written straight from the file, and through the library
+        SCOPED_TRACE(out);
+        const fs::path in = makeInput();
+        rows = 0;
+        const auto result = convert(in, out, OverwriteMode::Refuse, cutAtRow100);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->result, ResultCode::Corrupt);
+        EXPECT_TRUE(result->failedReading);
+        EXPECT_EQ(result->failureCause, cause);
+        EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"big.tif"});
+    }
+    ImageFileRequest whole;
+    whole.fileName = makeInput();
+    whole.callbacks = cutAtRow100;
+    rows = 0;
+    EXPECT_EQ(readImageFile(whole), ResultCode::Corrupt);
+    EXPECT_EQ(whole.failureCause, cause);
+    EXPECT_TRUE(whole.frames.empty());
 }
 
 } // namespace
