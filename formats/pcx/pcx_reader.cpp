@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/host.h"
 #include "core/image_size.h"
 #include "core/raster_image.h"
@@ -31,14 +35,50 @@ inline void storeRun(uint8_t* bytes, size_t& done, size_t length, size_t count, 
     }
 }
 
+#if defined(__SSE2__)
+// Decodes pieces that lie wholly inside the row while the input has 18 bytes
+// and the row 80 bytes left (room for 16 single bytes and a run of 63); returns
+// how many input bytes it used. Each step finds the single bytes before the
+// next count in a 16-byte window, stores the whole window, then 16 copies of
+// the value after the count: the same steps for any mix of single bytes and
+// short runs, so photographs give the processor nothing to mispredict. Only
+// a run of more than 16 stores the rest separately.
+size_t decodeWindows(const uint8_t* in, size_t available, uint8_t* bytes, size_t length, size_t& done)
+{
+    constexpr size_t kRowSlack = 16 + pcx::kMaxRun + 1;
+    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
+    size_t i = 0;
+    size_t at = done;
+    while (i + 18 <= available && length - at >= kRowSlack) {
+        const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const unsigned counts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(window, flag), flag)));
+        const unsigned singles = unsigned(__builtin_ctz(counts | 0x10000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), window);
+        at += singles;
+        const unsigned counted = singles < 16 ? 1 : 0; // a count byte follows the single bytes
+        const size_t count = size_t(in[i + singles] & pcx::kRunCountMask) * counted;
+        const uint8_t value = in[i + singles + 1];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), _mm_set1_epi8(char(value)));
+        if (count > 16)
+            std::memset(bytes + at + 16, value, count - 16);
+        at += count;
+        i += singles + 2 * counted;
+    }
+    done = at;
+    return i;
+}
+#endif
+
 // Decodes from the bytes in memory while two of them remain; returns how
 // many it used. Whether a byte is a count does not steer the code: a literal
-// and a count of 1 take the same path, so the processor has nothing to
-// mispredict on photographs; longer runs take a branch of their own.
+// and a count of 1 take the same path; longer runs take a branch of their own.
 size_t decodeInPlace(const uint8_t* in, size_t available, PcxRunState& run, uint8_t* bytes, size_t length,
                      size_t& done)
 {
     size_t i = 0;
+#if defined(__SSE2__)
+    i = decodeWindows(in, available, bytes, length, done);
+#endif
     while (i + 1 < available && done < length) {
         const uint8_t b = in[i];
         const size_t counted = (b & pcx::kRunFlag) == pcx::kRunFlag ? 1 : 0;

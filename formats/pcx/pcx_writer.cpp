@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/pixel_access.h"
 #include "core/raster_image.h"
 #include "formats/pcx/pcx_codec.h"
@@ -14,33 +18,124 @@
 
 namespace quill {
 
+namespace {
+
+// Pieces give at most 2 bytes per byte they stand for: a block of input never
+// overflows the output block, which is checked once per block. The slack
+// takes the whole-window stores of the vector coder past the last piece.
+constexpr size_t kInputBlock = 2048;
+constexpr size_t kOutputSlack = 64;
+
+// Codes the piece that starts at bytes[i] (the longest run of equal bytes
+// there, at most 63) at out[used]; returns its length.
+inline size_t encodePiece(const uint8_t* bytes, size_t i, size_t length, uint8_t* out, size_t& used)
+{
+    const uint8_t b = bytes[i];
+    const size_t limit = std::min(size_t(pcx::kMaxRun), length - i);
+    size_t run = 1;
+    while (run < limit && bytes[i + run] == b)
+        ++run;
+    // The count byte is always stored and kept only where it is needed: a
+    // lone 0xC0..0xFF byte gets a count of 1 (0xC1), others stand alone.
+    const size_t counted = (run > 1 || b >= pcx::kRunFlag) ? 1 : 0;
+    out[used] = uint8_t(pcx::kRunFlag | run);
+    out[used + counted] = b;
+    used += 1 + counted;
+    return run;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILL_PCX_WINDOW_ENCODER 1
+
+// kEscape[m]: shuffle control that spreads eight bytes over up to sixteen,
+// putting lane 8 (which holds 0xC1) before byte k where bit k of m is set.
+struct EscapeTable {
+    alignas(16) uint8_t lanes[256][16];
+};
+constexpr EscapeTable makeEscapeTable()
+{
+    EscapeTable table{};
+    for (int m = 0; m < 256; ++m) {
+        int at = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (m & (1 << k))
+                table.lanes[m][at++] = 8;
+            table.lanes[m][at++] = uint8_t(k);
+        }
+        while (at < 16)
+            table.lanes[m][at++] = 0x80; // zero
+    }
+    return table;
+}
+constexpr EscapeTable kEscape = makeEscapeTable();
+
+// Codes the pieces that start before `end` while 17 bytes of the row remain,
+// looking at 16 positions at a time; returns where it stopped. Which bytes
+// equal their successor and which need a 0xC1 are found for the whole window
+// at once, so photographs (single bytes and short runs) cost no per-byte
+// branch: each step stores the window's leading single bytes, escapes
+// spread in by a shuffle, then the run after them when it ends inside the
+// window. Only a run of 17 or more takes a step of its own.
+__attribute__((target("ssse3,popcnt"))) size_t encodeWindows(const uint8_t* bytes, size_t i, size_t end,
+                                                             size_t length, uint8_t* out, size_t& used)
+{
+    const __m128i escape = _mm_set1_epi8(char(pcx::kRunFlag | 1));
+    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
+    size_t o = used;
+    while (i < end && i + 17 <= length) {
+        const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+        // bit k: byte k equals byte k + 1 / byte k is 0xC0 or more
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(window, next)));
+        const unsigned high = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(window, flag), window)));
+        if (same == 0xFFFF) { // 17 equal bytes or more: rare in photographs
+            i += encodePiece(bytes, i, length, out, o);
+            continue;
+        }
+        const unsigned singles = unsigned(__builtin_ctz(same | 0x10000)); // bytes before the first run
+        const unsigned repeats = unsigned(__builtin_ctz(~(same >> singles))); // then equal successors
+        const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi64(window, escape),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(kEscape.lanes[high & 0xFF])));
+        const __m128i upper = _mm_shuffle_epi8(_mm_unpackhi_epi64(window, escape),
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(kEscape.lanes[high >> 8])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8 + unsigned(__builtin_popcount(high & 0xFF))), upper);
+        o += singles + unsigned(__builtin_popcount(high & ((1u << singles) - 1)));
+        // The run is coded here when it ends inside the window; one that
+        // reaches the window's end may go on and starts the next step.
+        const unsigned runEnds = singles + repeats < 16 ? 1 : 0;
+        const unsigned run = repeats + 1;
+        out[o] = uint8_t(pcx::kRunFlag | run);
+        out[o + 1] = bytes[i + singles];
+        o += 2 * runEnds;
+        i += singles + run * runEnds;
+    }
+    used = o;
+    return i;
+}
+
+bool canEncodeWindows()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    return supported;
+}
+#endif
+
+} // namespace
+
 size_t EncodePcxRow(FileStream& stream, const uint8_t* bytes, size_t length)
 {
-    // Pieces give at most 2 bytes per byte they stand for: a block of input
-    // never overflows the output block, which is checked once per block.
-    constexpr size_t kInputBlock = 2048;
-    uint8_t out[2 * kInputBlock];
+    uint8_t out[2 * kInputBlock + kOutputSlack];
     size_t written = 0;
     for (size_t i = 0; i < length;) {
         const size_t blockEnd = std::min(length, i + kInputBlock);
         size_t used = 0;
-        while (i < blockEnd) { // a run may reach past the block's end
-            const uint8_t b = bytes[i];
-            size_t run = 1;
-            if (i + 1 < length && bytes[i + 1] == b) {
-                const size_t limit = std::min(size_t(pcx::kMaxRun), length - i);
-                while (run < limit && bytes[i + run] == b)
-                    ++run;
-            }
-            // The count byte is always stored and kept only where it is
-            // needed (no branch for the processor to mispredict on
-            // photographs). A lone 0xC0..0xFF byte gets a count of 1: 0xC1.
-            const size_t counted = (run > 1 || b >= pcx::kRunFlag) ? 1 : 0;
-            out[used] = uint8_t(pcx::kRunFlag | run);
-            out[used + counted] = b;
-            used += 1 + counted;
-            i += run;
-        }
+#ifdef QUILL_PCX_WINDOW_ENCODER
+        if (canEncodeWindows())
+            i = encodeWindows(bytes, i, blockEnd, length, out, used);
+#endif
+        while (i < blockEnd) // a run may reach past the block's end
+            i += encodePiece(bytes, i, length, out, used);
         stream.write(out, used);
         written += used;
     }
