@@ -36,33 +36,49 @@ inline void storeRun(uint8_t* bytes, size_t& done, size_t length, size_t count, 
 }
 
 #if defined(__SSE2__)
-// Decodes pieces that lie wholly inside the row while the input has 18 bytes
+// Bit k set where in[k] (k < 64) is 0xC0 or more.
+inline uint64_t highBytes(const uint8_t* in)
+{
+    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        mask |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, flag), flag)))) << (16 * k);
+    }
+    return mask;
+}
+
+// Decodes pieces that lie wholly inside the row while the input has 66 bytes
 // and the row 80 bytes left (room for 16 single bytes and a run of 63); returns
-// how many input bytes it used. Each step finds the single bytes before the
-// next count in a 16-byte window, stores the whole window, then 16 copies of
-// the value after the count: the same steps for any mix of single bytes and
-// short runs, so photographs give the processor nothing to mispredict. Only
-// a run of more than 16 stores the rest separately.
+// how many input bytes it used. Which bytes are counts is found for 64 input
+// bytes at once; each step then stores the 16 bytes from where it stands (the
+// single bytes before the next count among them) and 16 copies of the value
+// after that count: the same steps for any mix of single bytes and short
+// runs, so photographs give the processor nothing to mispredict. Only a run
+// of more than 16 stores the rest separately.
 size_t decodeWindows(const uint8_t* in, size_t available, uint8_t* bytes, size_t length, size_t& done)
 {
     constexpr size_t kRowSlack = 16 + pcx::kMaxRun + 1;
-    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
     size_t i = 0;
     size_t at = done;
-    while (i + 18 <= available && length - at >= kRowSlack) {
-        const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const unsigned counts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(window, flag), flag)));
-        const unsigned singles = unsigned(__builtin_ctz(counts | 0x10000));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), window);
-        at += singles;
-        const unsigned counted = singles < 16 ? 1 : 0; // a count byte follows the single bytes
-        const size_t count = size_t(in[i + singles] & pcx::kRunCountMask) * counted;
-        const uint8_t value = in[i + singles + 1];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), _mm_set1_epi8(char(value)));
-        if (count > 16)
-            std::memset(bytes + at + 16, value, count - 16);
-        at += count;
-        i += singles + 2 * counted;
+    while (i + 66 <= available && length - at >= kRowSlack) {
+        const uint64_t counts = highBytes(in + i);
+        size_t pos = 0; // steps start in the block's first 48 bytes: their reads stay in it, or one past
+        do {
+            const unsigned singles = unsigned(__builtin_ctzll((counts >> pos) | 0x10000));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + pos)));
+            at += singles;
+            const size_t counted = singles < 16 ? 1 : 0; // a count byte follows the single bytes
+            const size_t count = size_t(in[i + pos + singles] & pcx::kRunCountMask) * counted;
+            const uint8_t value = in[i + pos + singles + 1];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), _mm_set1_epi8(char(value)));
+            if (count > 16)
+                std::memset(bytes + at + 16, value, count - 16);
+            at += count;
+            pos += singles + 2 * counted;
+        } while (pos < 48 && length - at >= kRowSlack);
+        i += pos;
     }
     done = at;
     return i;
