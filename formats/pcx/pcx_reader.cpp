@@ -15,6 +15,7 @@
 #include "core/raster_image.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pcx/pcx_format.h"
+#include "formats/pcx/pcx_planes.h"
 #include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
@@ -185,14 +186,7 @@ void mergeBitPlanes(const uint8_t* planes, size_t bytesPerLine, size_t available
 // Three byte planes (red, green, blue) into a 24-bit row.
 void interleaveBytePlanes(const uint8_t* planes, size_t bytesPerLine, size_t available, uint8_t* row)
 {
-    const uint8_t* red = planes;
-    const uint8_t* green = red + bytesPerLine;
-    const uint8_t* blue = green + bytesPerLine;
-    for (size_t x = 0; x < available; ++x) {
-        row[3 * x] = red[x];
-        row[3 * x + 1] = green[x];
-        row[3 * x + 2] = blue[x];
-    }
+    pcx::mergeRgbPlanes(planes, planes + bytesPerLine, planes + 2 * bytesPerLine, available, row);
 }
 
 void readPalette(const pcx::Header& h, int depth, PaletteEntry* palette, FileStream& stream, ResultCode& result)

@@ -13,6 +13,7 @@
 #include "core/raster_image.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pcx/pcx_format.h"
+#include "formats/pcx/pcx_planes.h"
 #include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
@@ -114,11 +115,6 @@ __attribute__((target("ssse3,popcnt"))) size_t encodeWindows(const uint8_t* byte
     return i;
 }
 
-bool canEncodeWindows()
-{
-    static const bool supported = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    return supported;
-}
 #endif
 
 } // namespace
@@ -131,7 +127,7 @@ size_t EncodePcxRow(FileStream& stream, const uint8_t* bytes, size_t length)
         const size_t blockEnd = std::min(length, i + kInputBlock);
         size_t used = 0;
 #ifdef QUILL_PCX_WINDOW_ENCODER
-        if (canEncodeWindows())
+        if (pcx::hasShuffles())
             i = encodeWindows(bytes, i, blockEnd, length, out, used);
 #endif
         while (i < blockEnd) // a run may reach past the block's end
@@ -193,11 +189,7 @@ void buildPlanes(const uint8_t* row, int width, int depth, const PlaneLayout& l,
         }
         break;
     case 24:
-        for (int x = 0; x < width; ++x) {
-            planes[x] = row[3 * x];
-            planes[l.bytesPerLine + size_t(x)] = row[3 * x + 1];
-            planes[2 * l.bytesPerLine + size_t(x)] = row[3 * x + 2];
-        }
+        pcx::splitRgbPlanes(row, size_t(width), planes, planes + l.bytesPerLine, planes + 2 * l.bytesPerLine);
         break;
     default: // 1 and 8 bits: the row as it is
         std::memcpy(planes, row, l.bytesPerPlane);
