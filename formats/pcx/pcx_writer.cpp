@@ -70,46 +70,67 @@ constexpr EscapeTable makeEscapeTable()
 }
 constexpr EscapeTable kEscape = makeEscapeTable();
 
-// Codes the pieces that start before `end` while 17 bytes of the row remain,
-// looking at 16 positions at a time; returns where it stopped. Which bytes
-// equal their successor and which need a 0xC1 are found for the whole window
-// at once, so photographs (single bytes and short runs) cost no per-byte
-// branch: each step stores the window's leading single bytes, escapes
-// spread in by a shuffle, then the run after them when it ends inside the
-// window. Only a run of 17 or more takes a step of its own.
+// Bits k < 64 of a block: bytes[k] equals bytes[k + 1] / bytes[k] is 0xC0
+// or more (needs 65 bytes).
+struct BlockMasks {
+    uint64_t same = 0;
+    uint64_t high = 0;
+};
+__attribute__((target("ssse3,popcnt"))) inline BlockMasks blockMasks(const uint8_t* bytes)
+{
+    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
+    BlockMasks m;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k + 1));
+        m.same |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, next)))) << (16 * k);
+        m.high |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, flag), v)))) << (16 * k);
+    }
+    return m;
+}
+
+// Codes the pieces that start before `end` while 65 bytes of the row remain;
+// returns where it stopped. Which bytes equal their successor and which need
+// a 0xC1 are found for 64 bytes at once, so photographs (single bytes and
+// short runs) cost no per-byte branch: each step stores the next 16 bytes'
+// leading single bytes, escapes spread in by a shuffle, then the run after
+// them when it ends inside the block (one that reaches the block's end may
+// go on, and starts the next block). Only a run of 17 or more takes a step
+// of its own.
 __attribute__((target("ssse3,popcnt"))) size_t encodeWindows(const uint8_t* bytes, size_t i, size_t end,
                                                              size_t length, uint8_t* out, size_t& used)
 {
     const __m128i escape = _mm_set1_epi8(char(pcx::kRunFlag | 1));
-    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
     size_t o = used;
-    while (i < end && i + 17 <= length) {
-        const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
-        // bit k: byte k equals byte k + 1 / byte k is 0xC0 or more
-        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(window, next)));
-        const unsigned high = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(window, flag), window)));
-        if (same == 0xFFFF) { // 17 equal bytes or more: rare in photographs
-            i += encodePiece(bytes, i, length, out, o);
-            continue;
-        }
-        const unsigned singles = unsigned(__builtin_ctz(same | 0x10000)); // bytes before the first run
-        const unsigned repeats = unsigned(__builtin_ctz(~(same >> singles))); // then equal successors
-        const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi64(window, escape),
-                                             _mm_load_si128(reinterpret_cast<const __m128i*>(kEscape.lanes[high & 0xFF])));
-        const __m128i upper = _mm_shuffle_epi8(_mm_unpackhi_epi64(window, escape),
-                                               _mm_load_si128(reinterpret_cast<const __m128i*>(kEscape.lanes[high >> 8])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8 + unsigned(__builtin_popcount(high & 0xFF))), upper);
-        o += singles + unsigned(__builtin_popcount(high & ((1u << singles) - 1)));
-        // The run is coded here when it ends inside the window; one that
-        // reaches the window's end may go on and starts the next step.
-        const unsigned runEnds = singles + repeats < 16 ? 1 : 0;
-        const unsigned run = repeats + 1;
-        out[o] = uint8_t(pcx::kRunFlag | run);
-        out[o + 1] = bytes[i + singles];
-        o += 2 * runEnds;
-        i += singles + run * runEnds;
+    while (i < end && i + 65 <= length) {
+        const BlockMasks m = blockMasks(bytes + i);
+        unsigned pos = 0; // steps start in the block's first 48 bytes
+        do {
+            const uint64_t same = m.same >> pos;
+            if ((same & 0xFFFF) == 0xFFFF) { // 17 equal bytes or more: rare in photographs
+                pos += unsigned(encodePiece(bytes, i + pos, length, out, o));
+                break;
+            }
+            const unsigned singles = unsigned(__builtin_ctzll(same | 0x10000)); // bytes before the next run
+            const unsigned repeats = unsigned(__builtin_ctzll(~(same >> singles))); // then equal successors
+            const unsigned high = unsigned(m.high >> pos);
+            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + pos));
+            const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi64(window, escape),
+                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(kEscape.lanes[high & 0xFF])));
+            const __m128i upper = _mm_shuffle_epi8(
+                _mm_unpackhi_epi64(window, escape),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kEscape.lanes[(high >> 8) & 0xFF])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8 + unsigned(__builtin_popcount(high & 0xFF))), upper);
+            o += singles + unsigned(__builtin_popcount(high & ((1u << singles) - 1)));
+            const unsigned run = repeats + 1;
+            const unsigned runEnds = (repeats != 0) & (pos + singles + repeats < 64);
+            out[o] = uint8_t(pcx::kRunFlag | run);
+            out[o + 1] = bytes[i + pos + singles];
+            o += 2 * runEnds;
+            pos += singles + run * runEnds;
+        } while (pos < 48);
+        i += pos;
     }
     used = o;
     return i;
