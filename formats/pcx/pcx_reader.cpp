@@ -49,7 +49,7 @@ inline uint64_t highBytes(const uint8_t* in)
     return mask;
 }
 
-// Decodes pieces that lie wholly inside the row while the input has 66 bytes
+// Decodes pieces that lie wholly inside the row while the input has 65 bytes
 // and the row 80 bytes left (room for 16 single bytes and a run of 63); returns
 // how many input bytes it used. Which bytes are counts is found for 64 input
 // bytes at once; each step then stores the 16 bytes from where it stands (the
@@ -62,9 +62,9 @@ size_t decodeWindows(const uint8_t* in, size_t available, uint8_t* bytes, size_t
     constexpr size_t kRowSlack = 16 + pcx::kMaxRun + 1;
     size_t i = 0;
     size_t at = done;
-    while (i + 66 <= available && length - at >= kRowSlack) {
+    while (i + 65 <= available && length - at >= kRowSlack) {
         const uint64_t counts = highBytes(in + i);
-        size_t pos = 0; // steps start in the block's first 48 bytes: their reads stay in it, or one past
+        size_t pos = 0; // steps start in the block's first 48 bytes: they read at most one byte past it
         do {
             const unsigned singles = unsigned(__builtin_ctzll((counts >> pos) | 0x10000));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at),

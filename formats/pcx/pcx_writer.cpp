@@ -22,10 +22,11 @@ namespace quill {
 namespace {
 
 // Pieces give at most 2 bytes per byte they stand for: a block of input never
-// overflows the output block, which is checked once per block. The slack
-// takes the whole-window stores of the vector coder past the last piece.
+// overflows the output block, which is checked once per block. The vector
+// coder may start pieces up to 47 bytes past the block's end and stores up to
+// 34 bytes past its last piece: the slack holds both.
 constexpr size_t kInputBlock = 2048;
-constexpr size_t kOutputSlack = 64;
+constexpr size_t kOutputSlack = 2 * 47 + 34;
 
 // Codes the piece that starts at bytes[i] (the longest run of equal bytes
 // there, at most 63) at out[used]; returns its length.

@@ -82,6 +82,14 @@ std::vector<std::pair<std::string, Bytes>> rowCases()
         {"all high bytes, none repeated", ramp(300, 0xC0, 1)},
         {"alternating high and low", ramp(301, 0x3F, 0x81)},
     };
+    // Every byte coded as two: the most output there can be, with the coder's
+    // steps lined up in different ways against its output blocks.
+    for (size_t lead : {0, 31, 40}) {
+        Bytes escapes(5000, 0x20);
+        for (size_t i = lead; i < escapes.size(); ++i)
+            escapes[i] = uint8_t(0xC0 + i % 64);
+        cases.push_back({"escapes after a run of " + std::to_string(lead), escapes});
+    }
     // Runs of each length at every offset of a 16-byte window, between
     // single bytes and at the row's end.
     for (size_t run : {1, 2, 15, 16, 17, 63, 64, 200})
