@@ -154,5 +154,26 @@ TEST(PcxRowCoding, DecodesAcrossRowEndsAndPastTheEnd)
         }
 }
 
+// The decoder's farthest look: 16 single bytes from the 48th byte of its
+// 64-byte block, and the byte after them. Buffers exactly as long as the data
+// put that byte just past the memory (caught by the address sanitizer).
+TEST(PcxRowCoding, ReadsNoFurtherThanTheBufferedBytes)
+{
+    for (size_t size : {64, 65, 66}) {
+        Bytes data{0x01};
+        for (int k = 0; k < 23; ++k)
+            data.insert(data.end(), {0xC1, 0x05});
+        data.resize(size, 0x30);
+        FileStream in;
+        in.openMemory(data.data(), data.size());
+        in.startBuffering(int(size));
+        PcxRunState run;
+        Bytes have(1000, 0xEE);
+        DecodePcxRow(in, run, have.data(), have.size());
+        size_t used = 0;
+        EXPECT_TRUE(have == referenceDecode(data, have.size(), used)) << size << " bytes";
+    }
+}
+
 } // namespace
 } // namespace quill
