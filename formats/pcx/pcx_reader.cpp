@@ -6,11 +6,16 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/host.h"
 #include "core/image_size.h"
 #include "core/raster_image.h"
 #include "formats/pcx/pcx_codec.h"
 #include "formats/pcx/pcx_format.h"
+#include "formats/pcx/pcx_planes.h"
 #include "formats/row_stream.h"
 #include "formats/stream_buffering.h"
 
@@ -31,14 +36,66 @@ inline void storeRun(uint8_t* bytes, size_t& done, size_t length, size_t count, 
     }
 }
 
+#if defined(__SSE2__)
+// Bit k set where in[k] (k < 64) is 0xC0 or more.
+inline uint64_t highBytes(const uint8_t* in)
+{
+    const __m128i flag = _mm_set1_epi8(char(pcx::kRunFlag));
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        mask |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, flag), flag)))) << (16 * k);
+    }
+    return mask;
+}
+
+// Decodes pieces that lie wholly inside the row while the input has 65 bytes
+// and the row 80 bytes left (room for 16 single bytes and a run of 63); returns
+// how many input bytes it used. Which bytes are counts is found for 64 input
+// bytes at once; each step then stores the 16 bytes from where it stands (the
+// single bytes before the next count among them) and 16 copies of the value
+// after that count: the same steps for any mix of single bytes and short
+// runs, so photographs give the processor nothing to mispredict. Only a run
+// of more than 16 stores the rest separately.
+size_t decodeWindows(const uint8_t* in, size_t available, uint8_t* bytes, size_t length, size_t& done)
+{
+    constexpr size_t kRowSlack = 16 + pcx::kMaxRun + 1;
+    size_t i = 0;
+    size_t at = done;
+    while (i + 65 <= available && length - at >= kRowSlack) {
+        const uint64_t counts = highBytes(in + i);
+        size_t pos = 0; // steps start in the block's first 48 bytes: they read at most one byte past it
+        do {
+            const unsigned singles = unsigned(__builtin_ctzll((counts >> pos) | 0x10000));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + pos)));
+            at += singles;
+            const size_t counted = singles < 16 ? 1 : 0; // a count byte follows the single bytes
+            const size_t count = size_t(in[i + pos + singles] & pcx::kRunCountMask) * counted;
+            const uint8_t value = in[i + pos + singles + 1];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), _mm_set1_epi8(char(value)));
+            if (count > 16)
+                std::memset(bytes + at + 16, value, count - 16);
+            at += count;
+            pos += singles + 2 * counted;
+        } while (pos < 48 && length - at >= kRowSlack);
+        i += pos;
+    }
+    done = at;
+    return i;
+}
+#endif
+
 // Decodes from the bytes in memory while two of them remain; returns how
 // many it used. Whether a byte is a count does not steer the code: a literal
-// and a count of 1 take the same path, so the processor has nothing to
-// mispredict on photographs; longer runs take a branch of their own.
+// and a count of 1 take the same path; longer runs take a branch of their own.
 size_t decodeInPlace(const uint8_t* in, size_t available, PcxRunState& run, uint8_t* bytes, size_t length,
                      size_t& done)
 {
     size_t i = 0;
+#if defined(__SSE2__)
+    i = decodeWindows(in, available, bytes, length, done);
+#endif
     while (i + 1 < available && done < length) {
         const uint8_t b = in[i];
         const size_t counted = (b & pcx::kRunFlag) == pcx::kRunFlag ? 1 : 0;
@@ -129,14 +186,7 @@ void mergeBitPlanes(const uint8_t* planes, size_t bytesPerLine, size_t available
 // Three byte planes (red, green, blue) into a 24-bit row.
 void interleaveBytePlanes(const uint8_t* planes, size_t bytesPerLine, size_t available, uint8_t* row)
 {
-    const uint8_t* red = planes;
-    const uint8_t* green = red + bytesPerLine;
-    const uint8_t* blue = green + bytesPerLine;
-    for (size_t x = 0; x < available; ++x) {
-        row[3 * x] = red[x];
-        row[3 * x + 1] = green[x];
-        row[3 * x + 2] = blue[x];
-    }
+    pcx::mergeRgbPlanes(planes, planes + bytesPerLine, planes + 2 * bytesPerLine, available, row);
 }
 
 void readPalette(const pcx::Header& h, int depth, PaletteEntry* palette, FileStream& stream, ResultCode& result)
