@@ -196,14 +196,19 @@ size_t FileStream::readFromFile(void* destination, size_t count)
 
 size_t FileStream::writeToFile(const void* source, size_t count, const void* more, size_t moreCount)
 {
+    // One system call for both pieces where the system takes them at once.
+    iovec pieces[2] = {{const_cast<void*>(source), count}, {const_cast<void*>(more), moreCount}};
+    return writePieces(pieces, moreCount ? 2 : 1);
+}
+
+size_t FileStream::writePieces(::iovec* pieces, int count)
+{
     if (error_ || fd_ < 0) {
         recordError(EBADF);
         return 0;
     }
-    // One system call for both pieces where the system takes them at once.
-    iovec pieces[2] = {{const_cast<void*>(source), count}, {const_cast<void*>(more), moreCount}};
     iovec* next = pieces;
-    int left = moreCount ? 2 : 1;
+    int left = count;
     size_t total = 0;
     while (left > 0) {
         if (next->iov_len == 0) {
@@ -231,6 +236,23 @@ size_t FileStream::writeToFile(const void* source, size_t count, const void* mor
         }
     }
     return total;
+}
+
+void FileStream::writeGathered(const uint8_t* const* pieces, size_t count, size_t pieceBytes)
+{
+    if (mode_ != Mode::Write) {
+        recordError(EBADF);
+        return;
+    }
+    flushBuffer();
+    constexpr size_t kGroup = 256; // pieces per system call, well under the system's limit
+    iovec group[kGroup];
+    for (size_t i = 0; i < count && !error_; i += kGroup) {
+        const size_t n = std::min(kGroup, count - i);
+        for (size_t k = 0; k < n; ++k)
+            group[k] = {const_cast<uint8_t*>(pieces[i + k]), pieceBytes};
+        writePieces(group, int(n));
+    }
 }
 
 int64_t FileStream::seekFile(int64_t offset, int whence)

@@ -18,6 +18,8 @@
 
 #include "core/mapped_file.h"
 
+struct iovec; // <sys/uio.h>
+
 namespace quill {
 
 class FileStream {
@@ -91,6 +93,9 @@ public:
     void write16(uint16_t value);
     void write32(uint32_t value);
     void write(const void* source, size_t count);
+    // Writes `count` pieces of pieceBytes each, in order, from wherever they
+    // are, without copying them (a few system calls for any number).
+    void writeGathered(const uint8_t* const* pieces, size_t count, size_t pieceBytes);
 
     // Returns the new absolute position, or -1 when the seek failed. In read
     // mode the unread buffered bytes are accounted for, so seek(0, Current)
@@ -126,6 +131,7 @@ private:
     void writeRaw(const void* source, size_t count);
     size_t readFromFile(void* destination, size_t count);
     size_t writeToFile(const void* source, size_t count, const void* more = nullptr, size_t moreCount = 0);
+    size_t writePieces(::iovec* pieces, int count);
     int64_t seekFile(int64_t offset, int whence);
     void recordError(int err);
 

@@ -3,6 +3,7 @@
 // unknown and rewritten at the end.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -154,25 +155,55 @@ public:
             stream_.write(picture_.palette.data(), (size_t(1) << bits) * sizeof(PaletteEntry));
     }
 
+    // 24-bit rows blue, green, red: the file's own order.
+    bool takeBgrRows() override
+    {
+        bgr_ = picture_.bitsPerPixel == 24 && y_ == 0;
+        return bgr_;
+    }
+
     void writeRows(const uint8_t* rows, int count) override
+    {
+        count = std::min(count, picture_.height - y_);
+        rowList_.resize(size_t(std::max(count, 0)));
+        for (int k = 0; k < count; ++k)
+            rowList_[size_t(k)] = rows + size_t(k) * size_t(picture_.rowBytes());
+        writeRowList(rowList_.data(), count, size_t(picture_.rowBytes()));
+    }
+
+    void writeRowList(const uint8_t* const* rows, int count, size_t) override
     {
         const int height = picture_.height;
         count = std::min(count, height - y_);
-        block_.assign(size_t(count) * fileRow_, 0);
-        const size_t rowBytes = size_t(picture_.rowBytes());
+        if (count <= 0)
+            return;
+        const int64_t firstFileRow = height - y_ - count;
+        if (stream_.seek(int64_t(headerBytesFor(picture_.bitsPerPixel)) + firstFileRow * int64_t(fileRow_),
+                         FileStream::Origin::Start) < 0)
+            throw ErrorCode{ResultCode::Unknown};
         for (int k = 0; k < count; ++k) {
-            bmp::fillFileRow(rows + size_t(k) * rowBytes, picture_.width, picture_.bitsPerPixel,
-                             block_.data() + size_t(count - 1 - k) * fileRow_);
             if (callbacks_.aborted())
                 throw ErrorCode{ResultCode::Aborted};
             if ((y_ + k) % 4 == 0)
                 callbacks_.report(y_ + k, height);
         }
-        const int64_t firstFileRow = height - y_ - count;
-        if (stream_.seek(int64_t(headerBytesFor(picture_.bitsPerPixel)) + firstFileRow * int64_t(fileRow_),
-                         FileStream::Origin::Start) < 0)
-            throw ErrorCode{ResultCode::Unknown};
-        stream_.write(block_.data(), block_.size());
+        const size_t rowBytes = size_t(picture_.rowBytes());
+        if (bgr_ && rowBytes == fileRow_) {
+            // Rows that are already file rows go out as they are, bottom-up.
+            fileOrder_.assign(std::make_reverse_iterator(rows + count), std::make_reverse_iterator(rows));
+            stream_.writeGathered(fileOrder_.data(), fileOrder_.size(), fileRow_);
+        } else {
+            block_.resize(size_t(count) * fileRow_);
+            for (int k = 0; k < count; ++k) {
+                uint8_t* out = block_.data() + size_t(count - 1 - k) * fileRow_;
+                if (bgr_)
+                    std::memcpy(out, rows[k], rowBytes);
+                else
+                    bmp::fillFileRow(rows[k], picture_.width, picture_.bitsPerPixel, out);
+                std::memset(out + rowBytes, 0, fileRow_ - rowBytes); // the padding to four bytes
+            }
+            stream_.write(block_.data(), block_.size());
+        }
         y_ += count;
     }
 
@@ -188,8 +219,11 @@ private:
     const Callbacks& callbacks_;
     const RowPicture picture_;
     size_t fileRow_;
-    std::vector<uint8_t> block_;
-    int y_ = 0; // the next picture row, top first
+    bool bgr_ = false;
+    std::vector<uint8_t> block_;                // a band's file rows, bottom-up
+    std::vector<const uint8_t*> rowList_;      // writeRows' rows, for writeRowList
+    std::vector<const uint8_t*> fileOrder_;    // rows already in the file's form, bottom-up
+    int y_ = 0;                                 // the next picture row, top first
 };
 
 } // namespace

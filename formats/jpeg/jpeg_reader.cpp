@@ -151,7 +151,23 @@ public:
         const ResultCode sized = checkImageSize(cinfo->image_width, cinfo->image_height, depth_, false, job_.budget);
         if (!succeeded(sized))
             return sized;
+        if (!runGuarded(d_->errors, [&] { jpeg_calc_output_dimensions(cinfo); }))
+            return failed();
+        return ResultCode::Ok;
+    }
 
+    // 24-bit rows blue, green, red, as the library gives them too (before
+    // the first row only).
+    bool canGiveBgr() const { return y_ == 0 && !started_ && d_->cinfo.out_color_space == JCS_RGB; }
+    void giveBgr() { d_->cinfo.out_color_space = JCS_EXT_BGR; }
+
+    // Starts decoding (the first row does it too).
+    ResultCode start()
+    {
+        if (started_)
+            return ResultCode::Ok;
+        started_ = true;
+        j_decompress_ptr cinfo = &d_->cinfo;
         d_->monitor.pollAbort = true;
         const bool started = runGuarded(d_->errors, [&] { jpeg_start_decompress(cinfo); });
         d_->monitor.pollAbort = false;
@@ -174,6 +190,8 @@ public:
     // Decodes the next row; after the last one the library checks the end of the data.
     ResultCode readRow(uint8_t* out)
     {
+        if (const ResultCode started = start(); !succeeded(started))
+            return started;
         JSAMPROW row = cmykRow_.empty() ? out : cmykRow_.data();
         if (!runGuarded(d_->errors, [&] { jpeg_read_scanlines(&d_->cinfo, &row, 1); }))
             return failed();
@@ -199,6 +217,7 @@ private:
     std::unique_ptr<Decompression> d_;
     int depth_ = 0;
     std::vector<uint8_t> cmykRow_;
+    bool started_ = false;
     int y_ = 0; // the next row
 };
 
@@ -207,6 +226,8 @@ ResultCode readImage(CodecJob& job)
     JpegRows rows(job);
     if (const ResultCode opened = rows.open(); !succeeded(opened))
         return opened;
+    if (const ResultCode started = rows.start(); !succeeded(started))
+        return started;
     auto image = std::make_shared<RasterImage>();
     if (!image->create(rows.width(), rows.height(), rows.depth()))
         return ResultCode::Memory;
@@ -233,6 +254,12 @@ public:
     }
 
     const RowPicture& picture() const override { return picture_; }
+    bool bgrRowsAvailable() const override { return rows_.canGiveBgr(); }
+    void giveBgrRows() override
+    {
+        if (rows_.canGiveBgr())
+            rows_.giveBgr();
+    }
 
     void readRows(uint8_t* rows, int count) override
     {

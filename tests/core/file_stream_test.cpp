@@ -193,6 +193,11 @@ TEST(FileStream, WritesOfEverySizeKeepTheirOrder)
                 s.write(bytes.data() + at, piece);
                 at += piece;
             }
+        // Then pieces from anywhere, gathered: more than one system call takes.
+        std::vector<const uint8_t*> pieces;
+        for (; at + 17 <= bytes.size() && pieces.size() < 1000; at += 17)
+            pieces.push_back(bytes.data() + at);
+        s.writeGathered(pieces.data(), pieces.size(), 17);
         s.write(bytes.data() + at, bytes.size() - at);
         s.close();
         EXPECT_FALSE(s.hasError());

@@ -80,6 +80,13 @@ TEST(BmpRows, RowsWrittenInBandsGiveTheWholeImagesBytes)
         SCOPED_TRACE(std::to_string(bits) + "-bit");
         testing::expectBytesOfWholeImage(writeBmp, openBmpRowWriter, *testing::makePatternImage(13, 9, bits, 6));
     }
+    // Rows taken in the file's own order: copied into padded file rows, or,
+    // when a row needs no padding, written from where they are.
+    for (int width : {13, 4}) {
+        SCOPED_TRACE("blue-green-red rows " + std::to_string(width) + " wide");
+        testing::expectBytesOfWholeImage(writeBmp, openBmpRowWriter, *testing::makePatternImage(width, 600, 24, 7),
+                                         true);
+    }
     RowPicture rle8; // its rows' lengths are known only as they are coded
     rle8.width = rle8.height = 4;
     rle8.bitsPerPixel = 8;

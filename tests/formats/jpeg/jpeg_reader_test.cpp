@@ -177,6 +177,7 @@ TEST(JpegRows, RowsReadInBandsAreTheWholeImagesRows)
         SCOPED_TRACE(name);
         EXPECT_TRUE(testing::expectRowsOfWholeImage(ReadJpeg, OpenJpegRowReader, bytes));
     }
+    EXPECT_TRUE(testing::expectRowsOfWholeImage(ReadJpeg, OpenJpegRowReader, colour, true)) << "blue, green, red";
 }
 
 TEST(JpegRows, ARefusedFileThrowsTheWholeReadersCodeAndCause)
