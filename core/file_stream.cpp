@@ -348,7 +348,7 @@ size_t FileStream::read(void* destination, size_t count)
         if (readPtr_ == readEnd_) {
             // Large requests bypass the buffer once it is drained.
             if (count - copied >= size_t(bufferSize_)) {
-                readPtr_ = readEnd_ = fetchStart_ = buffer_.get(); // it no longer holds the bytes before filePos_
+                forgetFetched(); // the buffer no longer holds the bytes before filePos_
                 const size_t got = readFromFile(out + copied, count - copied);
                 copied += got;
                 if (copied < count)
@@ -374,7 +374,7 @@ std::span<const uint8_t> FileStream::view(size_t count)
     const size_t n = pos < memorySize_ ? std::min(count, memorySize_ - pos) : 0;
     memoryPos_ = pos + n;
     filePos_ = int64_t(memoryPos_);
-    readPtr_ = readEnd_ = fetchStart_ = buffer_ ? buffer_.get() : nullptr;
+    forgetFetched();
     if (n < count)
         atEnd_ = true;
     return {memory_ + pos, n};
@@ -468,7 +468,7 @@ int64_t FileStream::seek(int64_t offset, Origin origin)
         // The file is ahead of the reader by the unread bytes: step back first.
         if (whence == SEEK_CUR)
             offset -= (readEnd_ - readPtr_);
-        readPtr_ = readEnd_ = fetchStart_ = buffer_.get();
+        forgetFetched();
     }
     const int64_t pos = seekFile(offset, whence);
     if (pos < 0 && mode_ == Mode::Write)

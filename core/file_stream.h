@@ -127,6 +127,9 @@ private:
     uint8_t readByteSlow();
     bool refill();
     void resetBufferPointers();
+    // Read mode: nothing fetched is held any more (after reading or looking
+    // past the buffer, or a seek outside it).
+    void forgetFetched() { readPtr_ = readEnd_ = fetchStart_ = buffer_.get(); }
     void flushBuffer();
     void writeRaw(const void* source, size_t count);
     size_t readFromFile(void* destination, size_t count);

@@ -286,9 +286,9 @@ std::optional<RowConversion> convertImageFileByRows(const std::filesystem::path&
         noteFormatByContent(input, from.code);
         // Bands of about 512 KB: small enough to stay in the cache between
         // decoding and writing, and larger than a codec's stream buffer, so
-        // that uncompressed rows are read and written without a copy.
-        // Rows that lie in a large file as they are go to the writer from
-        // there, with no copy at all.
+        // that uncompressed rows are read and written without a copy. Rows
+        // that lie in a large file as they are handed over go to the writer
+        // from there and need no band at all.
         const RowPicture& picture = reader->picture();
         const size_t rowBytes = size_t(picture.rowBytes());
         const int bandRows = int(std::clamp<size_t>((size_t(512) << 10) / rowBytes, 1, size_t(picture.height)));

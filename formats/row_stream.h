@@ -43,12 +43,7 @@ public:
     // lives, with the same progress and abort. False, consuming nothing, for
     // a file that must be decoded (then every band is: the answer does not
     // change within a picture).
-    virtual bool rowsInPlace(const uint8_t** rows, int count)
-    {
-        (void)rows;
-        (void)count;
-        return false;
-    }
+    virtual bool rowsInPlace(const uint8_t** /*rows*/, int /*count*/) { return false; }
 
     // 24-bit rows are red, green, blue. A reader whose file holds blue,
     // green, red may hand them over as they are, saving a pass over every

@@ -646,8 +646,7 @@ public:
         const int end = std::min(height, y_ + count);
         for (int i = 0; y_ < end; ++i, ++y_) {
             if (rowsLeft_ == 0) {
-                rowsLeft_ = std::min<int>(int(table_.rowsPerStrip), height - y_);
-                in_.seekTo(table_.offsets[strip_++]);
+                enterStrip();
                 const size_t stripBytes = size_t(rowsLeft_) * shape_.fileRowBytes;
                 const std::span<const uint8_t> strip = in_.stream.view(stripBytes);
                 if (strip.size() != stripBytes)
@@ -675,20 +674,26 @@ private:
         return true;
     }
 
-    void startStrip()
+    // Moves to the next strip: its rows, and the stream at its first byte.
+    // Returns the strip's number.
+    size_t enterStrip()
     {
-        const int height = int(dir_.height);
-        rowsLeft_ = std::min<int>(int(table_.rowsPerStrip), height - y_);
+        rowsLeft_ = std::min<int>(int(table_.rowsPerStrip), int(dir_.height) - y_);
         const uint32_t offset = table_.offsets[strip_];
         if (offset >= uint64_t(in_.length))
             fail(ResultCode::Corrupt);
-        uint64_t budget = in_.bytesFrom(offset);
+        in_.seekTo(offset);
+        return strip_++;
+    }
+
+    void startStrip()
+    {
+        const size_t strip = enterStrip();
+        uint64_t budget = in_.bytesFrom(table_.offsets[strip]);
         if (!table_.byteCounts.empty())
-            budget = std::min<uint64_t>(budget, table_.byteCounts[strip_]);
+            budget = std::min<uint64_t>(budget, table_.byteCounts[strip]);
         budget = std::min(budget, inputCap(dir_.compression, uint64_t(rowsLeft_), shape_.fileRowBytes,
                                            uint64_t(dir_.width)));
-        ++strip_;
-        in_.seekTo(offset);
         decoder_.reset();
         decoder_.emplace(makeDecoder(in_.stream, dir_, shape_, budget, reverse_, bytes_));
     }
